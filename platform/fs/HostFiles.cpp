@@ -1,0 +1,101 @@
+#include "platform/fs/HostFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+namespace vlm::fs {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& action, const std::filesystem::path& path, int err) {
+    throw FileError(action + " \"" + path.string() + "\": " + std::strerror(err), err);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view data, const std::filesystem::path& path) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write", path, errno);
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail("cannot open", path, errno);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read", path, errno);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tmpl = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int raw = ::mkstemp(tmpl.data());
+    if (raw < 0) fail("cannot create a temporary file for", path, errno);
+    Fd fd(raw);
+    std::filesystem::path tmp = tmpl;
+    try {
+        if (::fchmod(fd.get(), mode) != 0) fail("cannot set permissions of", tmp, errno);
+        writeAll(fd.get(), data, tmp);
+        if (::fsync(fd.get()) != 0) fail("cannot flush", tmp, errno);
+        if (::close(fd.release()) != 0) fail("cannot close", tmp, errno);
+        if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace", path, errno);
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    // The rename itself must survive a crash too.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::filesystem::path setAsideName(const std::filesystem::path& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::filesystem::path candidate = path.string() + ".unreadable-" + stamp;
+    std::error_code ec;
+    for (int i = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++i)
+        candidate = path.string() + ".unreadable-" + stamp + "-" + std::to_string(i);
+    return candidate;
+}
+
+}  // namespace vlm::fs

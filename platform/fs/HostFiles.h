@@ -1,0 +1,31 @@
+#pragma once
+// Whole-file reads and atomic replacement on host paths: the one place where the system's files
+// (registry hives, tables, play lists) reach the disk.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vlm::fs {
+
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& what, int err) : std::runtime_error(what), errnum(err) {}
+    int errnum;
+};
+
+// Throws FileError (with the path and the system's reason) when the file cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
+
+// Replaces `path` with `data` so that readers see either the old or the new content, never a
+// mixture, even if the program stops half way: temporary file in the same folder, fsync, rename,
+// fsync of the folder. Throws FileError; on failure the old file is untouched and no temporary
+// file is left behind.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+
+// "<path>.unreadable-<local time>" (with a counter when that name is taken): where a file that
+// cannot be read is moved so that nothing is lost.
+std::filesystem::path setAsideName(const std::filesystem::path& path);
+
+}  // namespace vlm::fs

@@ -1,0 +1,33 @@
+#pragma once
+// Text helpers shared by every layer. Texts inside the system are UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vlm::text {
+
+std::string asciiUpper(std::string_view s);
+std::string asciiLower(std::string_view s);
+
+// Case folding for names that the system compares without regard to case (registry names, drive
+// letters, file names on the virtual drives): ASCII and the Latin-1 letters, which is what the
+// service's French, German and English texts use.
+std::string foldCase(std::string_view utf8);
+bool iequals(std::string_view a, std::string_view b);
+
+// Removes leading and trailing characters up to and including the blank (control characters too).
+std::string_view trim(std::string_view s);
+
+bool isValidUtf8(std::string_view s);
+std::size_t utf8Length(std::string_view s);
+// The first `count` characters (not bytes) of a valid UTF-8 text.
+std::string_view utf8Prefix(std::string_view s, std::size_t count);
+
+void appendUtf8(std::string& out, char32_t cp);
+// Legacy single-byte files are Windows-1252.
+std::string cp1252ToUtf8(std::string_view bytes);
+// Little-endian UTF-16 without a byte-order mark; unpaired surrogates become U+FFFD.
+std::string utf16leToUtf8(std::string_view bytes);
+
+}  // namespace vlm::text
