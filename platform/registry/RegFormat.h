@@ -1,0 +1,74 @@
+#pragma once
+// The in-memory tree of one registry hive and its REGEDIT4 text form.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlm::platform {
+
+namespace RegType {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t Sz = 1;
+inline constexpr std::uint32_t ExpandSz = 2;
+inline constexpr std::uint32_t Binary = 3;
+inline constexpr std::uint32_t Dword = 4;
+inline constexpr std::uint32_t MultiSz = 7;
+}  // namespace RegType
+
+// A named value. For REG_SZ the data is the UTF-8 text, for REG_DWORD four little-endian bytes,
+// for any other type the bytes as stored.
+struct RegValue {
+    std::string name;
+    std::uint32_t type = RegType::None;
+    std::string data;
+
+    static RegValue text(std::string name, std::string_view value);
+    static RegValue dword(std::string name, std::uint32_t value);
+    std::uint32_t dwordValue() const;  // 0 unless four bytes are stored
+    bool operator==(const RegValue&) const = default;
+};
+
+namespace reg {
+
+// Children and values are keyed by their case-folded names; each keeps the spelling it was created with.
+struct KeyNode {
+    std::string name;
+    std::map<std::string, std::unique_ptr<KeyNode>> children;
+    std::map<std::string, RegValue> values;
+
+    KeyNode() = default;
+    explicit KeyNode(std::string n) : name(std::move(n)) {}
+    KeyNode(const KeyNode& other);
+    KeyNode& operator=(const KeyNode& other);
+    KeyNode(KeyNode&&) = default;
+    KeyNode& operator=(KeyNode&&) = default;
+};
+
+class FormatError : public std::runtime_error {
+public:
+    FormatError(std::size_t line, const std::string& what)
+        : std::runtime_error("line " + std::to_string(line) + ": " + what), lineNumber(line) {}
+    std::size_t lineNumber;
+};
+
+// The non-empty components of a key path ("\\Software\\Velmo.tv" gives two).
+std::vector<std::string_view> splitPath(std::string_view path);
+// The key at `relPath` below `root`, created with the given spellings when `create` is set.
+KeyNode* descend(KeyNode& root, std::string_view relPath, bool create);
+
+// Reads a hive file. Accepts what regedit writes (REGEDIT4 or version 5 headers, UTF-16 with a
+// byte-order mark, Windows-1252 text, continued hex lines, comments, deletion entries) so that
+// people can seed the store with exported files. Every key must lie under `rootName`.
+// Throws FormatError for anything it cannot read with certainty.
+KeyNode parseHive(std::string_view fileBytes, std::string_view rootName);
+
+// The REGEDIT4 text of a hive (UTF-8), keys and values in case-insensitive name order.
+std::string serializeHive(const KeyNode& root, std::string_view rootName);
+
+}  // namespace reg
+}  // namespace vlm::platform
