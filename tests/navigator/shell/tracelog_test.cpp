@@ -1,1 +1,131 @@
+#include "navigator/shell/TraceLog.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "support/TempDir.h"
+
+using vlm::platform::DriveMap;
+using vlm::shell::TraceLog;
+using vlm::shell::TraceLogError;
+using vlm::test::readFile;
+using vlm::test::TempDir;
+using vlm::test::writeFile;
+
+namespace {
+
+class TraceLogTest : public ::testing::Test {
+protected:
+    TraceLogTest() : drives(DriveMap::parse("C=" + dir.path().string())) {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+
+    // 11 December 2026, 14:03:27 UTC.
+    static std::chrono::system_clock::time_point fixedNow() {
+        return std::chrono::system_clock::from_time_t(1796997807);
+    }
+
+    TraceLog makeLog(bool logOn) {
+        TraceLog log(drives, fixedNow);
+        log.setLogOn(logOn);
+        return log;
+    }
+
+    std::filesystem::path file() const { return dir / "zuzorizidudoduvo.log"; }
+
+    TempDir dir;
+    DriveMap drives;
+};
+
+TEST_F(TraceLogTest, LinesAreNumberedTimeStampedAndAppendedToTheFile) {
+    writeFile(file(), "last run\n");
+    TraceLog log = makeLog(true);
+    log.create();
+    EXPECT_EQ(readFile(file()), "") << "each run starts with an empty file";
+    std::vector<std::string> shown;
+    log.setLineListener([&](const std::string& l) { shown.push_back(l); });
+    log.LogWrite("TnavForm.FormShow.begin");
+    log.LogWrite("AppPath=C:\\Program Files\\Velmo\\");
+    EXPECT_EQ(readFile(file()),
+              "[1] 11/12/2026 14:03:27 - TnavForm.FormShow.begin\n"
+              "[2] 11/12/2026 14:03:27 - AppPath=C:\\Program Files\\Velmo\\\n");
+    EXPECT_EQ(log.lines(), shown);
+    EXPECT_EQ(log.lineCounter(), 3);
+}
+
+TEST_F(TraceLogTest, WithLoggingOffNothingIsWrittenAnywhere) {
+    writeFile(file(), "last run\n");
+    TraceLog log = makeLog(false);
+    log.create();
+    EXPECT_FALSE(std::filesystem::exists(file())) << "the old file must still be deleted";
+    log.LogWrite("anything");
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(log.lineCounter(), 1);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(TraceLogTest, ClearingRestartsTheNumberingAndKeepsTheFile) {
+    TraceLog log = makeLog(true);
+    log.create();
+    log.LogWrite("one");
+    log.LogWrite("two");
+    log.clear();
+    EXPECT_TRUE(log.lines().empty());
+    log.LogWrite("three");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[1] 11/12/2026 14:03:27 - three"});
+    EXPECT_EQ(readFile(file()),
+              "[1] 11/12/2026 14:03:27 - one\n[2] 11/12/2026 14:03:27 - two\n[1] 11/12/2026 14:03:27 - three\n");
+}
+
+TEST_F(TraceLogTest, UncheckingSaveToDiskKeepsLinesInTheWindowOnly) {
+    TraceLog log = makeLog(true);
+    log.create();
+    log.LogWrite("on disk");
+    log.setSaveToDisk(false);
+    log.LogWrite("window only");
+    log.setSaveToDisk(true);
+    log.LogWrite("on disk again");
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(readFile(file()),
+              "[1] 11/12/2026 14:03:27 - on disk\n[3] 11/12/2026 14:03:27 - on disk again\n");
+}
+
+TEST_F(TraceLogTest, AFileThatExistsButCannotBeOpenedFailsTheWrite) {
+    TraceLog log = makeLog(true);
+    log.create();
+    // A file deleted during the run is simply made again.
+    std::filesystem::remove(file());
+    log.LogWrite("recreated");
+    EXPECT_EQ(readFile(file()), "[1] 11/12/2026 14:03:27 - recreated\n");
+
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());  // exists, but can never be opened for appending
+    EXPECT_THROW(log.LogWrite("lost"), TraceLogError);
+
+    log.setFileName("q:\\nowhere.log");
+    EXPECT_THROW(log.LogWrite("no such drive"), TraceLogError);
+    EXPECT_EQ(log.lineCounter(), 4);
+}
+
+TEST_F(TraceLogTest, SaveReplacesTheFileWithTheLinesOrSaysItCannot) {
+    TraceLog log = makeLog(true);
+    log.setSaveToDisk(false);
+    log.LogWrite("a");
+    log.LogWrite("b");
+    writeFile(file(), "older content\n");
+    log.save();
+    EXPECT_EQ(readFile(file()), "[1] 11/12/2026 14:03:27 - a\n[2] 11/12/2026 14:03:27 - b\n");
+
+    log.setFileName("c:\\missing folder\\x.log");
+    try {
+        log.save();
+        FAIL() << "saved into a missing folder";
+    } catch (const TraceLogError& e) {
+        EXPECT_STREQ(e.what(), "impossible de sauvegarder le contenu du memo");
+    }
+}
+
+}  // namespace
