@@ -1,1 +1,339 @@
-// placeholder
+#include "platform/singleinstance/SingleInstance.h"
+
+#include "platform/text/Text.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+namespace vlm::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Message: magic, version byte, then little-endian u32 lengths before each text:
+//   "VLMI" 0x01 | folderLen folder | argCount | (argLen arg) * argCount
+// The version lets an instance from an older installation refuse a newer request outright instead of
+// misreading it; the sender then says so rather than failing silently.
+constexpr std::string_view kMagic = "VLMI";
+constexpr char kVersion = 1;
+constexpr char kAck = 0x06;
+constexpr char kNak = 0x15;
+
+// The limits the receiver enforces before it allocates anything, so that a hostile length costs
+// nothing. An argument of 300 characters is at most 1200 bytes of UTF-8.
+constexpr std::size_t kMaxFolderBytes = 4096;
+constexpr std::size_t kMaxArgumentBytes = SingleInstance::kMaxArgumentChars * 4;
+
+// The running instance may still be loading when a second start knocks; its answer comes once its
+// main loop runs, which takes well under this.
+constexpr auto kAnswerTimeout = 5s;
+// How long the running instance gives one connection to deliver its message. This blocks its main
+// loop, so it is short; a real sender writes everything right after connecting.
+constexpr auto kReadTimeout = 1500ms;
+// Retries cover the moment between the owner's bind() and listen() and an owner that is ending; both
+// are short, so a start that still has no answer after this is reported, never left hanging.
+constexpr auto kClaimDeadline = 10s;
+constexpr int kMaxAttempts = 60;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+struct Address {
+    sockaddr_un addr{};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr); }
+};
+
+// The length must stop at the name's end: for abstract names, trailing NUL bytes would be part of the
+// name and two instances would not meet.
+Address abstractAddress(const std::string& name) {
+    Address a;
+    a.addr.sun_family = AF_UNIX;
+    a.addr.sun_path[0] = '\0';
+    std::memcpy(a.addr.sun_path + 1, name.data(), name.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return a;
+}
+
+std::string reason(int err) {
+    return std::strerror(err);
+}
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
+// False when the deadline passed first.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A file name in a legacy encoding has no characters to count; its bytes are cut instead, which is
+// all the running instance can make of it anyway.
+std::string limitArgument(std::string_view arg) {
+    if (text::isValidUtf8(arg)) return std::string(text::utf8Prefix(arg, SingleInstance::kMaxArgumentChars));
+    return std::string(arg.substr(0, SingleInstance::kMaxArgumentChars));
+}
+
+void appendU32(std::string& out, std::size_t value) {
+    auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string encode(const std::vector<std::string>& args, const std::string& workingFolder) {
+    std::string out(kMagic);
+    out.push_back(kVersion);
+    // A cut folder would name another place; better to say nothing.
+    std::string_view folder = workingFolder;
+    if (folder.size() > kMaxFolderBytes) folder = {};
+    appendU32(out, folder.size());
+    out += folder;
+    const std::size_t count = std::min(args.size(), SingleInstance::kMaxArguments);
+    appendU32(out, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string arg = limitArgument(args[i]);
+        appendU32(out, arg.size());
+        out += arg;
+    }
+    return out;
+}
+
+enum class Read { Ok, Malformed, Broken };
+
+// The accepted socket is non-blocking; every wait is bounded by `deadline`.
+bool readExact(int fd, char* buf, std::size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        ssize_t n = ::recv(fd, buf, size, 0);
+        if (n > 0) {
+            buf += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            return false;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd, POLLIN, deadline)) return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readU32(int fd, std::uint32_t& value, Clock::time_point deadline) {
+    unsigned char b[4];
+    if (!readExact(fd, reinterpret_cast<char*>(b), sizeof b, deadline)) return false;
+    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+}
+
+Read readText(int fd, std::string& out, std::size_t maxBytes, Clock::time_point deadline) {
+    std::uint32_t size = 0;
+    if (!readU32(fd, size, deadline)) return Read::Broken;
+    if (size > maxBytes) return Read::Malformed;
+    out.resize(size);
+    return readExact(fd, out.data(), size, deadline) ? Read::Ok : Read::Broken;
+}
+
+Read readHandOver(int fd, HandOver& h, Clock::time_point deadline) {
+    char head[kMagic.size() + 1];
+    if (!readExact(fd, head, sizeof head, deadline)) return Read::Broken;
+    if (std::string_view(head, kMagic.size()) != kMagic || head[kMagic.size()] != kVersion)
+        return Read::Malformed;
+    if (Read r = readText(fd, h.workingFolder, kMaxFolderBytes, deadline); r != Read::Ok) return r;
+    std::uint32_t count = 0;
+    if (!readU32(fd, count, deadline)) return Read::Broken;
+    if (count > SingleInstance::kMaxArguments) return Read::Malformed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string arg;
+        if (Read r = readText(fd, arg, kMaxArgumentBytes, deadline); r != Read::Ok) return r;
+        // The sender has cut already; this keeps the promise for senders that are not ours.
+        h.arguments.push_back(limitArgument(arg));
+    }
+    return Read::Ok;
+}
+
+bool sendByte(int fd, char b) {
+    return ::send(fd, &b, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
+
+enum class Attempt { Delivered, Retry };
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::string name) : name_(std::move(name)) {
+    if (name_.empty() || name_.size() > sizeof(sockaddr_un::sun_path) - 1)
+        throw std::invalid_argument("single-instance name must have 1 to " +
+                                    std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes: \"" + name_ +
+                                    "\"");
+}
+
+SingleInstance::~SingleInstance() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string SingleInstance::defaultName() {
+    std::error_code ec;
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    // After a package update replaced the binary, the kernel reports the running one as deleted;
+    // the instance started before the update must still be found under its plain name.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    if (exe.empty()) exe = program_invocation_short_name;
+    const std::string uid = "-" + std::to_string(::geteuid());
+    const std::size_t room = sizeof(sockaddr_un::sun_path) - 1 - uid.size();
+    if (exe.size() > room) exe.resize(room);
+    return exe + uid;
+}
+
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args,
+                                            const std::string& workingFolder) {
+    if (fd_ >= 0) return Claim::First;
+    const Address address = abstractAddress(name_);
+    const std::string message = encode(args, workingFolder);
+    const auto deadline = Clock::now() + kClaimDeadline;
+    const std::string who = "the running instance (" + name_ + ")";
+    std::string lastProblem = "no answer";
+
+    // One hand-over attempt against whoever holds the name now. Retry means the holder went away or
+    // is not listening yet, so the name may be free on the next round.
+    auto handOver = [&]() -> Attempt {
+        Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (s.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
+        const auto answerDeadline = std::min(deadline, Clock::now() + kAnswerTimeout);
+        // connect() waits while the holder's queue is full; this bounds that wait.
+        const int ms = std::max(remainingMs(answerDeadline), 1);
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        if (::connect(s.get(), address.get(), address.length) != 0) {
+            lastProblem = "cannot connect to " + who + ": " + reason(errno);
+            return Attempt::Retry;
+        }
+        // Anyone can take any abstract name. If another user holds ours, the arguments (addresses,
+        // file names) must not go to them.
+        ucred cred{};
+        socklen_t credLength = sizeof cred;
+        if (::getsockopt(s.get(), SOL_SOCKET, SO_PEERCRED, &cred, &credLength) != 0)
+            throw std::runtime_error("cannot identify " + who + ": " + reason(errno));
+        if (cred.uid != ::geteuid())
+            throw std::runtime_error("the name \"" + name_ + "\" is held by a process of another user (uid " +
+                                     std::to_string(cred.uid) + ")");
+
+        std::string_view rest = message;
+        while (!rest.empty()) {
+            ssize_t n = ::send(s.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!waitFor(s.get(), POLLOUT, answerDeadline))
+                    throw std::runtime_error(who + " did not take the request within " +
+                                             std::to_string(kAnswerTimeout.count()) + " s");
+            } else if (errno == EPIPE || errno == ECONNRESET) {
+                lastProblem = who + " closed the connection: " + reason(errno);
+                return Attempt::Retry;
+            } else if (errno != EINTR) {
+                throw std::runtime_error("cannot send the request to " + who + ": " + reason(errno));
+            }
+        }
+
+        for (;;) {
+            if (!waitFor(s.get(), POLLIN, answerDeadline))
+                throw std::runtime_error(who + " did not answer within " +
+                                         std::to_string(kAnswerTimeout.count()) + " s");
+            char answer = 0;
+            ssize_t n = ::recv(s.get(), &answer, 1, MSG_DONTWAIT);
+            if (n == 1 && answer == kAck) return Attempt::Delivered;
+            if (n == 1) throw std::runtime_error(who + " refused the request (is it another version?)");
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            // Closed without an answer: the holder ended while we talked. The next round either
+            // reaches its successor or takes the name.
+            lastProblem = who + " closed the connection without answering";
+            return Attempt::Retry;
+        }
+    };
+
+    for (int attempt = 0; attempt < kMaxAttempts && Clock::now() < deadline; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::min(attempt * 5ms, 50ms));
+        Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (listener.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
+        if (::bind(listener.get(), address.get(), address.length) == 0) {
+            if (::listen(listener.get(), SOMAXCONN) != 0)
+                throw std::runtime_error("cannot listen on \"" + name_ + "\": " + reason(errno));
+            fd_ = listener.release();
+            return Claim::First;
+        }
+        if (errno != EADDRINUSE) throw std::runtime_error("cannot bind \"" + name_ + "\": " + reason(errno));
+        if (handOver() == Attempt::Delivered) return Claim::HandedOver;
+    }
+    throw std::runtime_error("could not hand the request over: " + lastProblem);
+}
+
+std::vector<HandOver> SingleInstance::takePending() {
+    std::vector<HandOver> out;
+    if (fd_ < 0) return out;
+    const uid_t me = ::geteuid();
+    for (;;) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Empty queue, or no descriptor left: the socket stays readable and the next wake-up
+            // tries again.
+            break;
+        }
+        Fd conn(c);
+        // Abstract sockets have no permissions: this check is the whole access control.
+        ucred cred{};
+        socklen_t credLength = sizeof cred;
+        if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &credLength) != 0 || cred.uid != me) continue;
+        HandOver h;
+        switch (readHandOver(c, h, Clock::now() + kReadTimeout)) {
+            case Read::Ok:
+                // Acted on only when the sender was told; a sender that gave up has already said
+                // the hand-over failed.
+                if (sendByte(c, kAck)) out.push_back(std::move(h));
+                break;
+            case Read::Malformed:
+                sendByte(c, kNak);
+                break;
+            case Read::Broken:
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace vlm::platform
