@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     auto show = [&](const char* ours, const char* peer, const char* what) {
         if (!reporter.perIteration.count(ours) || !reporter.perIteration.count(peer)) return;
         std::printf("%-40s %8.2f s in all, %8.2f us each, %5.2fx the %s\n", ours, reporter.totalSeconds[ours],
-                    reporter.perIteration[ours], reporter.perIteration[ours] / reporter.perIteration[peer], what);
+                    reporter.perIteration[ours], reporter.perIteration[ours] / reporter.perIteration[peer],
+                    what);
     };
     std::printf("\n");
     show("RegistryWritePersisted", "PeerAtomicFileReplace", "bare atomic file replacement");

@@ -32,7 +32,8 @@ bool readFlag(const std::optional<RegKey>& key, std::string_view name, bool fall
 // Reads a value, writing the default back when the value is missing (not when it has another type:
 // that would overwrite what someone put there).
 template <typename T, typename Read, typename Write>
-T readWithWriteBack(const std::optional<RegKey>& key, std::string_view name, T fallback, Read read, Write write) {
+T readWithWriteBack(const std::optional<RegKey>& key, std::string_view name, T fallback, Read read,
+                    Write write) {
     if (!key) return fallback;
     if (auto v = read(*key)) return *v;
     if (!key->valueExists(name)) {
@@ -46,7 +47,9 @@ T readWithWriteBack(const std::optional<RegKey>& key, std::string_view name, T f
 
 }  // namespace
 
-bool NavigatorSettings::builtInStartPage() const { return text::asciiUpper(StartupPage) == "DLL"; }
+bool NavigatorSettings::builtInStartPage() const {
+    return text::asciiUpper(StartupPage) == "DLL";
+}
 
 std::string languageCodeFromLangue(std::string_view langue) {
     if (langue == "1") return "UK";
@@ -71,7 +74,8 @@ void readShowSettings(RegistryStore& registry, NavigatorSettings& s) {
     auto user = openSettingsKey(registry, RootKey::CurrentUser, kNavigatorKey);
     auto navig = openSettingsKey(registry, RootKey::CurrentUser, kNavigKey);
     s.HotKeyActive = readWithWriteBack(
-        navig, "HotKeyActive", false, [](const RegKey& k) -> std::optional<bool> {
+        navig, "HotKeyActive", false,
+        [](const RegKey& k) -> std::optional<bool> {
             auto v = k.readInteger("HotKeyActive");
             return v ? std::optional<bool>(*v == 1) : std::nullopt;
         },

@@ -12,7 +12,8 @@
 
 namespace vlm::shell {
 
-TraceLog::TraceLog(const platform::DriveMap& drives, Clock clock) : drives_(drives), clock_(std::move(clock)) {}
+TraceLog::TraceLog(const platform::DriveMap& drives, Clock clock)
+    : drives_(drives), clock_(std::move(clock)) {}
 
 std::filesystem::path TraceLog::hostFile() const {
     auto host = drives_.toHost(fileName_);
@@ -67,8 +68,8 @@ void TraceLog::LogWrite(std::string_view text) {
     int err = errno;
     ::close(fd);
     if (written != static_cast<ssize_t>(line.size()))
-        throw TraceLogError("cannot write the trace log \"" + fileName_ + "\": " +
-                            (written < 0 ? std::strerror(err) : "short write"));
+        throw TraceLogError("cannot write the trace log \"" + fileName_ +
+                            "\": " + (written < 0 ? std::strerror(err) : "short write"));
 }
 
 void TraceLog::clear() {

@@ -50,7 +50,9 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     std::int32_t lineCounter() const { return lineCounter_; }
     // The log window shows each line as it is added.
-    void setLineListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+    void setLineListener(std::function<void(const std::string&)> listener) {
+        listener_ = std::move(listener);
+    }
 
     std::string formatLine(std::string_view text) const;
 

@@ -21,7 +21,9 @@ using namespace vlm;
 
 namespace {
 
-const char* onOff(bool on) { return on ? "on" : "off"; }
+const char* onOff(bool on) {
+    return on ? "on" : "off";
+}
 
 int run(const std::vector<std::string>& args) {
     std::error_code ec;
@@ -47,14 +49,15 @@ int run(const std::vector<std::string>& args) {
     log.LogWrite("AppPath=" + folders.programFolder);
     log.LogWrite("TnavForm.FormShow.begin");
     log.LogWrite("TnavForm.FormShow: Program Version : " VLM_VERSION);
-    log.LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") + (settings.sendSpaceToFlash ? "TRUE " : "FALSE "));
+    log.LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") +
+                 (settings.sendSpaceToFlash ? "TRUE " : "FALSE "));
     log.LogWrite("TnavForm.FormShow.end");
 
     auto logHost = drives.toHost(log.fileName());
     std::cout << "navigatorvlm " VLM_VERSION "\n"
               << "  registry folder   " << registry.folder().string() << "\n"
-              << "  program folder    " << folders.programFolder << "  (" << folders.hostProgramFolder.string()
-              << ")\n"
+              << "  program folder    " << folders.programFolder << "  ("
+              << folders.hostProgramFolder.string() << ")\n"
               << "  language          " << settings.languageCode << "\n"
               << "  trace log         " << onOff(settings.LogOn) << ", " << log.fileName() << "  ("
               << (logHost ? logHost->string() : "no such drive") << "), " << log.lines().size()
@@ -62,7 +65,8 @@ int run(const std::vector<std::string>& args) {
               << "  start page        "
               << (settings.builtInStartPage() ? std::string("built in") : settings.StartupPage) << "\n"
               << "  text zoom         " << settings.FontZoom << "\n"
-              << "  query results     " << (settings.ParseResultInXml ? "XML transfer document" : "inline") << "\n"
+              << "  query results     " << (settings.ParseResultInXml ? "XML transfer document" : "inline")
+              << "\n"
               << "  Space to pages    " << onOff(settings.sendSpaceToFlash) << "\n"
               << "  hot keys          " << onOff(settings.HotKeyActive) << "\n"
               << "  developer keys    " << onOff(settings.DebugForm) << "\n"

@@ -1,4 +1,5 @@
 #include "platform/fs/HostFiles.h"
+#include "platform/fs/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,21 +18,6 @@ namespace {
     throw FileError(action + " \"" + path.string() + "\": " + std::strerror(err), err);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 void writeAll(int fd, std::string_view data, const std::filesystem::path& path) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
@@ -46,7 +32,7 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& path) 
 }  // namespace
 
 std::string readWholeFile(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail("cannot open", path, errno);
     std::string out;
     char buf[65536];
@@ -68,7 +54,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
     std::string tmpl = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
     int raw = ::mkstemp(tmpl.data());
     if (raw < 0) fail("cannot create a temporary file for", path, errno);
-    Fd fd(raw);
+    UniqueFd fd(raw);
     std::filesystem::path tmp = tmpl;
     try {
         if (::fchmod(fd.get(), mode) != 0) fail("cannot set permissions of", tmp, errno);
@@ -81,7 +67,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
         throw;
     }
     // The rename itself must survive a crash too.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 

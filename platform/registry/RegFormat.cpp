@@ -13,7 +13,8 @@ RegValue RegValue::text(std::string name, std::string_view value) {
 
 RegValue RegValue::dword(std::string name, std::uint32_t value) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return {std::move(name), RegType::Dword, std::move(bytes)};
 }
 
@@ -213,14 +214,16 @@ KeyNode parseHive(std::string_view fileBytes, std::string_view rootName) {
             bool remove = !path.empty() && path.front() == '-';
             if (remove) path.remove_prefix(1);
             std::string_view head = path.substr(0, std::min(path.size(), rootName.size()));
-            if (!text::iequals(head, rootName) || (path.size() > rootName.size() && path[rootName.size()] != '\\'))
+            if (!text::iequals(head, rootName) ||
+                (path.size() > rootName.size() && path[rootName.size()] != '\\'))
                 throw FormatError(lineNo, "key outside " + std::string(rootName));
             std::string_view rel = path.substr(rootName.size());
             if (remove) {
                 auto parts = splitPath(rel);
                 if (parts.empty()) throw FormatError(lineNo, "cannot delete the root key");
                 std::string parentPath;
-                for (std::size_t k = 0; k + 1 < parts.size(); ++k) parentPath.append(parts[k]).push_back('\\');
+                for (std::size_t k = 0; k + 1 < parts.size(); ++k)
+                    parentPath.append(parts[k]).push_back('\\');
                 if (KeyNode* parent = descend(root, parentPath, false))
                     parent->children.erase(text::foldCase(parts.back()));
                 current = nullptr;
@@ -263,11 +266,20 @@ void appendQuoted(std::string& out, std::string_view s) {
     out.push_back('"');
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out.push_back(c);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     out.push_back('"');
@@ -316,7 +328,8 @@ void appendKey(std::string& out, const KeyNode& node, const std::string& path, b
         for (const auto& [folded, value] : node.values) appendValue(out, value);
         out.push_back('\n');
     }
-    for (const auto& [folded, child] : node.children) appendKey(out, *child, path + '\\' + child->name, false);
+    for (const auto& [folded, child] : node.children)
+        appendKey(out, *child, path + '\\' + child->name, false);
 }
 
 }  // namespace

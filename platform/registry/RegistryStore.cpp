@@ -35,8 +35,8 @@ void checkName(std::string_view name, std::size_t maxChars, const char* what) {
     if (!text::isValidUtf8(name))
         throw RegistryError(RegistryError::Kind::InvalidName, std::string(what) + " is not valid UTF-8");
     if (text::utf8Length(name) > maxChars)
-        throw RegistryError(RegistryError::Kind::InvalidName,
-                            std::string(what) + " is longer than " + std::to_string(maxChars) + " characters");
+        throw RegistryError(RegistryError::Kind::InvalidName, std::string(what) + " is longer than " +
+                                                                  std::to_string(maxChars) + " characters");
 }
 
 void checkKeyPath(std::string_view path) {
@@ -44,11 +44,14 @@ void checkKeyPath(std::string_view path) {
         checkName(part, kMaxKeyNameChars, "key name");
         for (char c : part)
             if (static_cast<unsigned char>(c) < 0x20)
-                throw RegistryError(RegistryError::Kind::InvalidName, "key name contains a control character");
+                throw RegistryError(RegistryError::Kind::InvalidName,
+                                    "key name contains a control character");
     }
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 // What identifies one version of a hive file. The counter lives in the lock file and is raised by
 // every writer: a replaced file can get the inode, size and time stamp of the one it replaced.
@@ -180,7 +183,9 @@ std::filesystem::path RegistryStore::hiveFile(RootKey root) const {
     return {};
 }
 
-void RegistryStore::setReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+void RegistryStore::setReporter(Reporter reporter) {
+    reporter_ = std::move(reporter);
+}
 
 void RegistryStore::report(const std::string& message) {
     if (!reporter_) return;
@@ -226,8 +231,8 @@ void RegistryStore::load(Hive& h, bool locked) {
             h.blockedReason.clear();
             return;
         }
-        std::string reason = "the registry file \"" + h.file.string() + "\" cannot be read (" + errnoText(err) +
-                             "); it is left as it is and changes to it are refused";
+        std::string reason = "the registry file \"" + h.file.string() + "\" cannot be read (" +
+                             errnoText(err) + "); it is left as it is and changes to it are refused";
         if (reason != h.blockedReason) report(reason);
         h.blockedReason = reason;
         return;
@@ -261,8 +266,9 @@ void RegistryStore::setAside(Hive& h, const std::string& reason) {
         h.sig = Signature{};
         h.sig.counter = h.counter();
         h.blockedReason.clear();
-        report("the registry file \"" + h.file.string() + "\" could not be read (" + reason + "); it was moved to \"" +
-               target.string() + "\" and " + std::string(rootKeyName(h.root)) + " starts empty");
+        report("the registry file \"" + h.file.string() + "\" could not be read (" + reason +
+               "); it was moved to \"" + target.string() + "\" and " + std::string(rootKeyName(h.root)) +
+               " starts empty");
         return;
     }
     std::string blocked = "the registry file \"" + h.file.string() + "\" could not be read (" + reason +
@@ -277,8 +283,8 @@ void RegistryStore::modify(RootKey root, const std::function<bool(reg::KeyNode&)
     if (!std::filesystem::is_directory(folder_, ec)) {
         std::filesystem::create_directories(folder_, ec);
         if (ec)
-            throw RegistryError(RegistryError::Kind::Io,
-                                "cannot create the registry folder \"" + folder_.string() + "\": " + ec.message());
+            throw RegistryError(RegistryError::Kind::Io, "cannot create the registry folder \"" +
+                                                             folder_.string() + "\": " + ec.message());
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
     }
     h.openLock(true);
@@ -304,7 +310,9 @@ const reg::KeyNode* RegistryStore::findKey(RootKey root, std::string_view path) 
     return reg::descend(h.tree, path, false);
 }
 
-bool RegistryStore::keyExists(RootKey root, std::string_view path) { return findKey(root, path) != nullptr; }
+bool RegistryStore::keyExists(RootKey root, std::string_view path) {
+    return findKey(root, path) != nullptr;
+}
 
 void RegistryStore::createKey(RootKey root, std::string_view path) {
     checkKeyPath(path);
@@ -322,7 +330,8 @@ bool RegistryStore::deleteKey(RootKey root, std::string_view path) {
     bool removed = false;
     modify(root, [&](reg::KeyNode& tree) {
         reg::KeyNode* parent = &tree;
-        for (std::size_t i = 0; parent && i + 1 < parts.size(); ++i) parent = reg::descend(*parent, parts[i], false);
+        for (std::size_t i = 0; parent && i + 1 < parts.size(); ++i)
+            parent = reg::descend(*parent, parts[i], false);
         removed = parent && parent->children.erase(text::foldCase(parts.back())) > 0;
         return removed;
     });
@@ -355,13 +364,15 @@ bool RegistryStore::valueExists(RootKey root, std::string_view path, std::string
     return readValue(root, path, name).has_value();
 }
 
-std::optional<std::string> RegistryStore::readString(RootKey root, std::string_view path, std::string_view name) {
+std::optional<std::string> RegistryStore::readString(RootKey root, std::string_view path,
+                                                     std::string_view name) {
     auto v = readValue(root, path, name);
     if (!v || (v->type != RegType::Sz && v->type != RegType::ExpandSz)) return std::nullopt;
     return v->data;
 }
 
-std::optional<std::int32_t> RegistryStore::readInteger(RootKey root, std::string_view path, std::string_view name) {
+std::optional<std::int32_t> RegistryStore::readInteger(RootKey root, std::string_view path,
+                                                       std::string_view name) {
     auto v = readValue(root, path, name);
     if (!v || v->type != RegType::Dword || v->data.size() != 4) return std::nullopt;
     return static_cast<std::int32_t>(v->dwordValue());
@@ -373,8 +384,9 @@ void RegistryStore::writeValue(RootKey root, std::string_view path, RegValue val
     modify(root, [&](reg::KeyNode& tree) {
         reg::KeyNode* key = reg::descend(tree, path, false);
         if (!key)
-            throw RegistryError(RegistryError::Kind::KeyNotFound,
-                                "registry key not found: " + std::string(rootKeyName(root)) + "\\" + std::string(path));
+            throw RegistryError(
+                RegistryError::Kind::KeyNotFound,
+                "registry key not found: " + std::string(rootKeyName(root)) + "\\" + std::string(path));
         std::string folded = text::foldCase(value.name);
         auto it = key->values.find(folded);
         if (it != key->values.end()) {
@@ -388,12 +400,14 @@ void RegistryStore::writeValue(RootKey root, std::string_view path, RegValue val
     });
 }
 
-void RegistryStore::writeString(RootKey root, std::string_view path, std::string_view name, std::string_view value) {
+void RegistryStore::writeString(RootKey root, std::string_view path, std::string_view name,
+                                std::string_view value) {
     // A registry text ends at its first NUL character.
     writeValue(root, path, RegValue::text(std::string(name), value.substr(0, value.find('\0'))));
 }
 
-void RegistryStore::writeInteger(RootKey root, std::string_view path, std::string_view name, std::int32_t value) {
+void RegistryStore::writeInteger(RootKey root, std::string_view path, std::string_view name,
+                                 std::int32_t value) {
     writeValue(root, path, RegValue::dword(std::string(name), static_cast<std::uint32_t>(value)));
 }
 

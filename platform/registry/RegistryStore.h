@@ -94,7 +94,9 @@ public:
     static std::optional<RegKey> open(RegistryStore& store, RootKey root, std::string_view path, bool create);
 
     bool valueExists(std::string_view name) const { return store_->valueExists(root_, path_, name); }
-    std::optional<RegValue> readValue(std::string_view name) const { return store_->readValue(root_, path_, name); }
+    std::optional<RegValue> readValue(std::string_view name) const {
+        return store_->readValue(root_, path_, name);
+    }
     std::optional<std::string> readString(std::string_view name) const {
         return store_->readString(root_, path_, name);
     }
@@ -104,7 +106,9 @@ public:
     void writeString(std::string_view name, std::string_view text) const {
         store_->writeString(root_, path_, name, text);
     }
-    void writeInteger(std::string_view name, std::int32_t v) const { store_->writeInteger(root_, path_, name, v); }
+    void writeInteger(std::string_view name, std::int32_t v) const {
+        store_->writeInteger(root_, path_, name, v);
+    }
     void writeValue(RegValue v) const { store_->writeValue(root_, path_, std::move(v)); }
 
     RootKey root() const { return root_; }

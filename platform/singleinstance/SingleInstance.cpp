@@ -1,5 +1,6 @@
 #include "platform/singleinstance/SingleInstance.h"
 
+#include "platform/fs/UniqueFd.h"
 #include "platform/text/Text.h"
 
 #include <poll.h>
@@ -50,21 +51,6 @@ constexpr auto kReadTimeout = 1500ms;
 // are short, so a start that still has no answer after this is reported, never left hanging.
 constexpr auto kClaimDeadline = 10s;
 constexpr int kMaxAttempts = 60;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 struct Address {
     sockaddr_un addr{};
@@ -232,7 +218,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args
     // One hand-over attempt against whoever holds the name now. Retry means the holder went away or
     // is not listening yet, so the name may be free on the next round.
     auto handOver = [&]() -> Attempt {
-        Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        fs::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (s.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
         const auto answerDeadline = std::min(deadline, Clock::now() + kAnswerTimeout);
         // connect() waits while the holder's queue is full; this bounds that wait.
@@ -288,7 +274,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args
 
     for (int attempt = 0; attempt < kMaxAttempts && Clock::now() < deadline; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::min(attempt * 5ms, 50ms));
-        Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        fs::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (listener.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
         if (::bind(listener.get(), address.get(), address.length) == 0) {
             if (::listen(listener.get(), SOMAXCONN) != 0)
@@ -314,7 +300,7 @@ std::vector<HandOver> SingleInstance::takePending() {
             // tries again.
             break;
         }
-        Fd conn(c);
+        fs::UniqueFd conn(c);
         // Abstract sockets have no permissions: this check is the whole access control.
         ucred cred{};
         socklen_t credLength = sizeof cred;

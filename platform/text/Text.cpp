@@ -74,7 +74,8 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
         if ((n & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (n & 0x3F);
     }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
         return 0;
     return len;
 }

@@ -6,37 +6,16 @@
 #include <string>
 
 #include "platform/drives/DriveMap.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace vlm::platform {
 namespace {
 
 namespace fsys = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
 using test::writeFile;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(DriveMapPaths, WindowsFormToHostAndBack) {
     TempDir t;

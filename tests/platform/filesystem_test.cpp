@@ -14,6 +14,7 @@
 #include "platform/drives/FileSystem.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/fs/HostFiles.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace vlm::platform {
@@ -21,31 +22,9 @@ namespace {
 
 namespace fsys = std::filesystem;
 using test::readFile;
+using test::ScopedEnv;
 using test::TempDir;
 using test::writeFile;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // C: over a small tree: a folder, a hidden file, a plain file, a link to the folder, a dangling
 // link and a file nobody but root may write.

@@ -29,10 +29,16 @@ std::vector<std::filesystem::path> setAsideFiles(const std::filesystem::path& fo
 
 TEST(RegistryRootNames, MapAsPagesNameThem) {
     const std::vector<std::pair<std::string, RootKey>> cases = {
-        {"HKEY_LOCAL_MACHINE", RootKey::LocalMachine}, {"hkey_local_machine", RootKey::LocalMachine},
-        {"HKEY_CLASSES_ROOT", RootKey::ClassesRoot},   {"HKEY_USERS", RootKey::Users},
-        {"HKEY_PERFORMANCE_DATA", RootKey::PerformanceData}, {"Hkey_Dyn_Data", RootKey::DynData},
-        {"HKEY_CURRENT_USER", HKCU}, {"", HKCU}, {"HKEY_CURRENT_CONFIG", HKCU}, {"HKLM", HKCU},
+        {"HKEY_LOCAL_MACHINE", RootKey::LocalMachine},
+        {"hkey_local_machine", RootKey::LocalMachine},
+        {"HKEY_CLASSES_ROOT", RootKey::ClassesRoot},
+        {"HKEY_USERS", RootKey::Users},
+        {"HKEY_PERFORMANCE_DATA", RootKey::PerformanceData},
+        {"Hkey_Dyn_Data", RootKey::DynData},
+        {"HKEY_CURRENT_USER", HKCU},
+        {"", HKCU},
+        {"HKEY_CURRENT_CONFIG", HKCU},
+        {"HKLM", HKCU},
     };
     for (const auto& [name, root] : cases) EXPECT_EQ(rootKeyFromName(name), root) << name;
 }
@@ -155,7 +161,8 @@ TEST(RegistryStore, OverLongAndMalformedNamesAreRefused) {
     store.createKey(HKCU, std::string(255, 'k'));
     EXPECT_THROW(store.writeString(HKCU, std::string(255, 'k'), std::string(16384, 'v'), "x"), RegistryError);
     store.writeString(HKCU, std::string(255, 'k'), std::string(16383, 'v'), "x");
-    EXPECT_EQ(RegistryStore(dir.path()).readString(HKCU, std::string(255, 'k'), std::string(16383, 'V')), "x");
+    EXPECT_EQ(RegistryStore(dir.path()).readString(HKCU, std::string(255, 'k'), std::string(16383, 'V')),
+              "x");
     EXPECT_THROW(store.deleteKey(HKCU, "\\"), RegistryError);
 }
 
@@ -177,8 +184,9 @@ TEST(RegistryStore, SeesChangesMadeByAnotherProcess) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(mine.readString(HKCU, kNav, "Value"), "2");
     // A hand edit is picked up too.
-    writeFile(dir / "HKEY_CURRENT_USER.reg",
-              "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"Value\"=\"edited by hand\"\n");
+    writeFile(
+        dir / "HKEY_CURRENT_USER.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"Value\"=\"edited by hand\"\n");
     EXPECT_EQ(mine.readString(HKCU, kNav, "Value"), "edited by hand");
 }
 
@@ -261,7 +269,8 @@ TEST(RegistryStore, ReadsFilesAsRegeditWritesThem) {
         "[HKEY_LOCAL_MACHINE\\Software\\Old]\r\n[-HKEY_LOCAL_MACHINE\\Software\\Old]\r\n";
     writeFile(dir / "HKEY_LOCAL_MACHINE.reg", seed);
     // Version 5 files come as UTF-16 with a byte-order mark.
-    std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_USERS\\.DEFAULT]\r\n\"W\"=dword:0000000a\r\n";
+    std::string v5 =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_USERS\\.DEFAULT]\r\n\"W\"=dword:0000000a\r\n";
     std::string utf16 = "\xff\xfe";
     for (char c : v5) utf16 += std::string{c, '\0'};
     writeFile(dir / "HKEY_USERS.reg", utf16);

@@ -18,7 +18,8 @@ TEST(Text, LegacyEncodingsBecomeUtf8) {
     EXPECT_EQ(cp1252ToUtf8("caf\xe9 \x80 \x92 \x81"), "café € ’ \xc2\x81");
     EXPECT_EQ(utf16leToUtf8(std::string("A\0\xe9\0\x3d\xd8\x00\xde\x00\xd8", 10)), "Aé😀\xef\xbf\xbd");
     EXPECT_TRUE(isValidUtf8("café 😀"));
-    const std::vector<std::string> invalid = {"caf\xe9", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"};
+    const std::vector<std::string> invalid = {"caf\xe9", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                              "\xe2\x82"};
     for (const auto& s : invalid) EXPECT_FALSE(isValidUtf8(s));
 }
 

@@ -20,8 +20,8 @@ struct Outcome {
 };
 
 Outcome start(const TempDir& dir) {
-    std::string command = "VLM_REGISTRY_DIR='" + (dir / "registry").string() + "' VLM_DRIVES='C=" +
-                          (dir / "c").string() + ";Z=/' '" NAVIGATORVLM "' 2>&1";
+    std::string command = "VLM_REGISTRY_DIR='" + (dir / "registry").string() +
+                          "' VLM_DRIVES='C=" + (dir / "c").string() + ";Z=/' '" NAVIGATORVLM "' 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     Outcome result{-1, {}};
     char buf[4096];
@@ -46,8 +46,9 @@ TEST(NavigatorStart, ReadsTheSettingsAndWritesTheTraceLog) {
 
     std::string log = readFile(dir / "c" / "zuzorizidudoduvo.log");
     EXPECT_EQ(log.find("previous run"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\[1\] \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - AppPath=Z:\\.*\\$)",
-                                                  std::regex::multiline)))
+    EXPECT_TRUE(std::regex_search(
+        log,
+        std::regex(R"(^\[1\] \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - AppPath=Z:\\.*\\$)", std::regex::multiline)))
         << log;
     EXPECT_NE(log.find("TnavForm.FormShow: sendSpaceToFlash = FALSE \n"), std::string::npos) << log;
 
@@ -57,8 +58,8 @@ TEST(NavigatorStart, ReadsTheSettingsAndWritesTheTraceLog) {
 
 TEST(NavigatorStart, ABadDriveMapIsReportedNotIgnored) {
     TempDir dir;
-    std::string command = "VLM_REGISTRY_DIR='" + dir.path().string() + "' VLM_DRIVES='C:/home' '" NAVIGATORVLM
-                          "' 2>&1";
+    std::string command =
+        "VLM_REGISTRY_DIR='" + dir.path().string() + "' VLM_DRIVES='C:/home' '" NAVIGATORVLM "' 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     std::string text;
     char buf[4096];

@@ -80,14 +80,15 @@ TEST(Settings, StartupPageNamesTheBuiltInPageInAnyCaseOrWhenBlank) {
         NavigatorSettings s = readAll(registry);
         EXPECT_EQ(s.StartupPage, expected) << '"' << stored << '"';
         EXPECT_TRUE(s.builtInStartPage());
-        EXPECT_EQ(registry.readString(HKCU, kNavigKey, "StartupPage"), stored) << "a blank value is not rewritten";
+        EXPECT_EQ(registry.readString(HKCU, kNavigKey, "StartupPage"), stored)
+            << "a blank value is not rewritten";
     }
 }
 
 TEST(Settings, LangueChoosesTheLanguageCode) {
     const std::vector<std::pair<RegValue, std::string>> cases = {
-        {RegValue::text("langue", "4"), "DE"}, {RegValue::text("Langue", "2"), "FR"},
-        {RegValue::text("LANGUE", "1"), "UK"}, {RegValue::text("langue", "5"), "FR"},
+        {RegValue::text("langue", "4"), "DE"},  {RegValue::text("Langue", "2"), "FR"},
+        {RegValue::text("LANGUE", "1"), "UK"},  {RegValue::text("langue", "5"), "FR"},
         {RegValue::text("langue", " 4"), "FR"}, {RegValue::dword("langue", 4), "FR"},
     };
     for (const auto& [value, code] : cases) {

@@ -76,8 +76,9 @@ TEST_F(TraceLogTest, ClearingRestartsTheNumberingAndKeepsTheFile) {
     EXPECT_TRUE(log.lines().empty());
     log.LogWrite("three");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[1] 11/12/2026 14:03:27 - three"});
-    EXPECT_EQ(readFile(file()),
-              "[1] 11/12/2026 14:03:27 - one\n[2] 11/12/2026 14:03:27 - two\n[1] 11/12/2026 14:03:27 - three\n");
+    EXPECT_EQ(
+        readFile(file()),
+        "[1] 11/12/2026 14:03:27 - one\n[2] 11/12/2026 14:03:27 - two\n[1] 11/12/2026 14:03:27 - three\n");
 }
 
 TEST_F(TraceLogTest, UncheckingSaveToDiskKeepsLinesInTheWindowOnly) {
