@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     void createFolders(std::string_view winFolder) const;
     std::string readFile(std::string_view winPath) const;
     void writeFileAtomically(std::string_view winPath, std::string_view data) const;
+    // The last-write time of a file or folder; empty when it cannot be found.
+    std::optional<std::chrono::system_clock::time_point> lastWriteTime(std::string_view winPath) const;
     // False when the file could not be deleted (missing, a folder, no right, on no drive).
     bool deleteFile(std::string_view winPath) const;
 
