@@ -127,6 +127,23 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string toValidUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = sequenceLength(bytes, i);
+        if (len == 0) {
+            out += cp1252ToUtf8(bytes.substr(i, 1));
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
 std::string cp1252ToUtf8(std::string_view bytes) {
     // 0x80..0x9F differ from Latin-1; the five undefined positions keep their C1 code points.
     static constexpr std::array<char16_t, 32> kHigh = {

@@ -27,6 +27,8 @@ std::string_view utf8Prefix(std::string_view s, std::size_t count);
 void appendUtf8(std::string& out, char32_t cp);
 // Legacy single-byte files are Windows-1252.
 std::string cp1252ToUtf8(std::string_view bytes);
+// Valid UTF-8 kept as it is; every byte that is not part of a valid sequence taken as Windows-1252.
+std::string toValidUtf8(std::string_view bytes);
 // Little-endian UTF-16 without a byte-order mark; unpaired surrogates become U+FFFD.
 std::string utf16leToUtf8(std::string_view bytes);
 

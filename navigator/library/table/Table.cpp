@@ -1,1 +1,870 @@
-// placeholder
+#include "navigator/library/table/Table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+#include "navigator/library/table/TableData.h"
+#include "platform/fs/HostFiles.h"
+#include "platform/text/Text.h"
+
+namespace vlm::library {
+
+using detail::collationKey;
+using detail::CompiledFilter;
+using detail::FieldInfo;
+using detail::OrderedIndex;
+using detail::RecId;
+using detail::Record;
+
+// ---- DateTime ---------------------------------------------------------------------------------------
+
+DateTime DateTime::fromSystem(std::chrono::system_clock::time_point tp) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count();
+    std::time_t secs = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    std::tm tm{};
+    ::localtime_r(&secs, &tm);
+    return {static_cast<std::int64_t>(::timegm(&tm)) * 1000 + ((ms % 1000) + 1000) % 1000};
+}
+
+DateTime DateTime::now() { return fromSystem(std::chrono::system_clock::now()); }
+
+std::chrono::system_clock::time_point DateTime::toSystem() const {
+    std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
+    std::tm tm{};
+    ::gmtime_r(&secs, &tm);
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(::mktime(&tm)) +
+           std::chrono::milliseconds(((msec % 1000) + 1000) % 1000);
+}
+
+std::string DateTime::format(const char* pattern) const {
+    std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
+    std::tm tm{};
+    if (!::gmtime_r(&secs, &tm)) return {};
+    char buf[128];
+    std::size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
+    return std::string(buf, n);
+}
+
+// ---- Shared table data ------------------------------------------------------------------------------
+
+namespace detail {
+
+namespace {
+
+// Letters of Latin-1 and Latin Extended-A (the texts of the service's languages) to their base letters.
+std::string_view baseLetters(char32_t cp) {
+    if (cp >= 0xC0 && cp <= 0xFF) {
+        static constexpr std::string_view kLatin1[64] = {
+            "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+            "d", "n", "o", "o", "o", "o", "o", "\xC3\x97", "o", "u", "u", "u", "u", "y", "th", "ss",
+            "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+            "d", "n", "o", "o", "o", "o", "o", "\xC3\xB7", "o", "u", "u", "u", "u", "y", "th", "y"};
+        return kLatin1[cp - 0xC0];
+    }
+    switch (cp) {
+        case 0x152: case 0x153: return "oe";
+        case 0x160: case 0x161: return "s";
+        case 0x17D: case 0x17E: return "z";
+        case 0x178: return "y";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::string collationKey(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (len == 2 && i + 1 < s.size()) {
+            char32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            if (std::string_view base = baseLetters(cp); !base.empty()) {
+                out.append(base);
+                i += 2;
+                continue;
+            }
+        }
+        out.append(s.substr(i, std::min(len, s.size() - i)));
+        i += len;
+    }
+    return out;
+}
+
+TableData::TableData(TableDef d) : def(std::move(d)) {
+    for (const FieldDef& f : def.fields) {
+        fieldsByName.emplace(text::foldCase(f.name), static_cast<int>(fields.size()));
+        fields.push_back({f, -1});
+    }
+}
+
+int TableData::findField(std::string_view name) const {
+    auto it = fieldsByName.find(text::foldCase(name));
+    return it == fieldsByName.end() ? -1 : it->second;
+}
+
+bool parseInt32(std::string_view s, std::int32_t& out) {
+    s = text::trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+Value TableData::normalise(int field, const Value& value) const {
+    const FieldDef& f = fields[static_cast<std::size_t>(field)].def;
+    if (std::holds_alternative<std::monostate>(value)) return value;
+    auto bad = [&](const std::string& what) -> Value {
+        throw TableError(TableError::Kind::BadValue, what + " for field " + f.name);
+    };
+    switch (f.type) {
+        case FieldType::Integer:
+            if (auto i = std::get_if<std::int32_t>(&value)) return *i;
+            if (auto s = std::get_if<std::string>(&value)) {
+                std::int32_t v;
+                if (parseInt32(*s, v)) return v;
+                return bad("\"" + *s + "\" is not an integer");
+            }
+            return bad("a date is not an integer");
+        case FieldType::Text:
+            if (auto s = std::get_if<std::string>(&value)) {
+                // Stored texts are always UTF-8, so that a table file is one encoding from end to end.
+                if (!text::isValidUtf8(*s)) return normalise(field, text::toValidUtf8(*s));
+                std::string_view cut = text::utf8Prefix(*s, static_cast<std::size_t>(f.size));
+                return cut.size() == s->size() ? value : Value(std::string(cut));
+            }
+            if (auto i = std::get_if<std::int32_t>(&value))
+                return std::string(text::utf8Prefix(std::to_string(*i), static_cast<std::size_t>(f.size)));
+            return bad("a date is not a text");
+        case FieldType::DateTime:
+            if (std::holds_alternative<DateTime>(value)) return value;
+            return bad("not a date");
+    }
+    return value;
+}
+
+void TableData::refreshKeys(Record& r) const {
+    r.keys.resize(static_cast<std::size_t>(keySlots));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        int slot = fields[i].keySlot;
+        if (slot < 0) continue;
+        auto s = std::get_if<std::string>(&r.values[i]);
+        r.keys[static_cast<std::size_t>(slot)] = s ? collationKey(*s) : std::string();
+    }
+}
+
+}  // namespace detail
+
+// ---- The table --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr RecId kNone = std::numeric_limits<RecId>::max();
+constexpr RecId kProbe = kNone - 1;  // stands for the edit buffer or a search value in comparisons
+
+// -1, 0 or 1 for two values of one field; null sorts first; texts by order key, then exactly.
+int compareValues(const Value& a, const Value& b, const std::string* ka, const std::string* kb) {
+    if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+    if (auto ia = std::get_if<std::int32_t>(&a)) {
+        auto ib = std::get<std::int32_t>(b);
+        return *ia < ib ? -1 : *ia > ib;
+    }
+    if (auto da = std::get_if<DateTime>(&a)) {
+        auto db = std::get<DateTime>(b);
+        return *da < db ? -1 : *da > db;
+    }
+    if (auto sa = std::get_if<std::string>(&a)) {
+        if (int c = ka->compare(*kb)) return c < 0 ? -1 : 1;
+        int c = sa->compare(std::get<std::string>(b));
+        return c < 0 ? -1 : c > 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+struct IndexInfo {
+    IndexDef def;
+    std::vector<int> fields;
+    OrderedIndex order;
+};
+
+struct Table::Impl : detail::TableData {
+    using TableData::TableData;
+
+    std::vector<IndexInfo> indexes;
+    int activeIndex = -1;  // -1: the records' own order
+    OrderedIndex natural;
+    std::string activeName;
+    std::filesystem::path file;
+    bool isActive = false;
+    State state = State::Inactive;
+
+    RecId cur = kNone;
+    bool atBof = true, atEof = true;
+    // The position of `cur` in the active order, valid while `posVersion` equals `structureVersion`.
+    mutable std::size_t curPos = 0;
+    mutable std::uint64_t posVersion = ~0ULL;
+    std::uint64_t structureVersion = 0;
+
+    Record buffer;  // the record being inserted or edited; also the probe of searches
+    RecId editing = kNone;
+
+    std::string filterText;
+    bool filterOn = false;
+    CompiledFilter compiled;
+    mutable std::uint64_t countVersion = ~0ULL;
+    mutable int cachedCount = 0;
+
+    std::function<void(Table&)> afterDelete, beforePost;
+
+    const Record& rec(RecId id) const { return id == kProbe ? buffer : records[id]; }
+
+    // Field-by-field comparison under an index, without the record-number tie-break.
+    int compareKey(const IndexInfo& ix, RecId a, RecId b, std::size_t fieldCount) const {
+        const Record& ra = rec(a);
+        const Record& rb = rec(b);
+        for (std::size_t i = 0; i < fieldCount; ++i) {
+            auto f = static_cast<std::size_t>(ix.fields[i]);
+            int slot = fields[f].keySlot;
+            const std::string* ka = slot >= 0 ? &ra.keys[static_cast<std::size_t>(slot)] : nullptr;
+            const std::string* kb = slot >= 0 ? &rb.keys[static_cast<std::size_t>(slot)] : nullptr;
+            if (int c = compareValues(ra.values[f], rb.values[f], ka, kb)) return ix.def.descending ? -c : c;
+        }
+        return 0;
+    }
+
+    auto lessFor(const IndexInfo& ix) const {
+        return [this, &ix](RecId a, RecId b) {
+            int c = compareKey(ix, a, b, ix.fields.size());
+            return c ? c < 0 : a < b;
+        };
+    }
+
+    const OrderedIndex& order() const {
+        return activeIndex < 0 ? natural : indexes[static_cast<std::size_t>(activeIndex)].order;
+    }
+
+    bool passes(RecId id) const { return !filterOn || compiled.passes(records[id]); }
+
+    void requireActive() const {
+        if (!isActive) throw TableError(TableError::Kind::Closed, "table " + def.name + " is not open");
+    }
+
+    void requireBrowse() {
+        requireActive();
+        if (state == State::Edit || state == State::Insert) cancelEdit();
+    }
+
+    void cancelEdit() {
+        state = State::Browse;
+        editing = kNone;
+        buffer = Record{};
+    }
+
+    void changed() {
+        ++structureVersion;
+        countVersion = ~0ULL;
+    }
+
+    std::size_t positionOf(RecId id) const {
+        if (id == cur && posVersion == structureVersion) return curPos;
+        std::size_t pos;
+        if (activeIndex < 0) {
+            pos = natural.lowerBound([id](RecId x) { return x < id; });
+        } else {
+            const IndexInfo& ix = indexes[static_cast<std::size_t>(activeIndex)];
+            pos = ix.order.lowerBound([&, less = lessFor(ix)](RecId x) { return less(x, id); });
+        }
+        if (id == cur) curPos = pos, posVersion = structureVersion;
+        return pos;
+    }
+
+    void setCurrent(RecId id, std::size_t pos) {
+        cur = id;
+        curPos = pos;
+        posVersion = structureVersion;
+    }
+
+    // The first passing position at or after `from` (step +1) or at or before it (step -1); npos if none.
+    std::size_t scan(std::size_t from, int step) const {
+        const OrderedIndex& o = order();
+        for (std::size_t p = from; p < o.size(); p += static_cast<std::size_t>(step)) {
+            if (passes(o.at(p))) return p;
+            if (step < 0 && p == 0) break;
+        }
+        return std::string::npos;
+    }
+
+    void goFirst() {
+        std::size_t p = scan(0, 1);
+        if (p == std::string::npos) {
+            cur = kNone;
+            atBof = atEof = true;
+            return;
+        }
+        setCurrent(order().at(p), p);
+        atBof = true;
+        atEof = false;
+    }
+
+    void goLast() {
+        const OrderedIndex& o = order();
+        std::size_t p = o.size() ? scan(o.size() - 1, -1) : std::string::npos;
+        if (p == std::string::npos) {
+            cur = kNone;
+            atBof = atEof = true;
+            return;
+        }
+        setCurrent(o.at(p), p);
+        atEof = true;
+        atBof = false;
+    }
+
+    int step(int distance) {
+        if (cur == kNone) {
+            atBof = atEof = true;
+            return 0;
+        }
+        const OrderedIndex& o = order();
+        std::size_t pos = positionOf(cur);
+        int moved = 0;
+        int dir = distance > 0 ? 1 : -1;
+        // Without a filter every position counts: jump straight there.
+        if (!filterOn) {
+            long long target = static_cast<long long>(pos) + distance;
+            long long clamped = std::clamp<long long>(target, 0, static_cast<long long>(o.size()) - 1);
+            moved = static_cast<int>(clamped - static_cast<long long>(pos));
+            setCurrent(o.at(static_cast<std::size_t>(clamped)), static_cast<std::size_t>(clamped));
+        } else {
+            while (moved != distance) {
+                if ((dir < 0 && pos == 0) || (dir > 0 && pos + 1 >= o.size())) break;
+                std::size_t p = scan(pos + static_cast<std::size_t>(dir), dir);
+                if (p == std::string::npos) break;
+                pos = p;
+                moved += dir;
+            }
+            setCurrent(o.at(pos), pos);
+        }
+        if (moved != distance) {
+            (dir > 0 ? atEof : atBof) = true;
+        } else if (distance != 0) {
+            atBof = atEof = false;
+        }
+        if (moved != 0) (dir > 0 ? atBof : atEof) = false;
+        return moved;
+    }
+
+    void rebuildIndexes() {
+        std::vector<RecId> ids;
+        ids.reserve(liveCount);
+        for (RecId i = 0; i < records.size(); ++i)
+            if (records[i].live) ids.push_back(i);
+        natural.assign(ids);
+        for (IndexInfo& ix : indexes) {
+            std::vector<RecId> sorted = ids;
+            std::sort(sorted.begin(), sorted.end(), lessFor(ix));
+            if (ix.def.unique || ix.def.primary) {
+                for (std::size_t i = 1; i < sorted.size(); ++i)
+                    if (compareKey(ix, sorted[i - 1], sorted[i], ix.fields.size()) == 0 &&
+                        exactlyEqual(ix, sorted[i - 1], sorted[i]))
+                        throw TableError(TableError::Kind::KeyViolation,
+                                         "key violation in index " + ix.def.name + " of table " + def.name);
+            }
+            ix.order.assign(sorted);
+        }
+        changed();
+    }
+
+    // Equal keys for a unique index: every field exactly equal and none null (a key that is not
+    // filled in yet repeats nothing).
+    bool exactlyEqual(const IndexInfo& ix, RecId a, RecId b) const {
+        for (int f : ix.fields) {
+            const Value& va = rec(a).values[static_cast<std::size_t>(f)];
+            if (std::holds_alternative<std::monostate>(va) || va != rec(b).values[static_cast<std::size_t>(f)])
+                return false;
+        }
+        return true;
+    }
+
+    // The record (other than `self`) that already holds the probe's key in a unique index.
+    void checkUnique(RecId self) const {
+        for (const IndexInfo& ix : indexes) {
+            if (!ix.def.unique && !ix.def.primary) continue;
+            std::size_t pos =
+                ix.order.lowerBound([&](RecId x) { return compareKey(ix, x, kProbe, ix.fields.size()) < 0; });
+            for (; pos < ix.order.size(); ++pos) {
+                RecId other = ix.order.at(pos);
+                if (compareKey(ix, other, kProbe, ix.fields.size()) != 0) break;
+                if (other != self && exactlyEqual(ix, other, kProbe))
+                    throw TableError(TableError::Kind::KeyViolation,
+                                     "key violation in index " + ix.def.name + " of table " + def.name);
+            }
+        }
+    }
+
+    void indexRecord(RecId id) {
+        natural.insert(id, std::less<RecId>());
+        for (IndexInfo& ix : indexes) ix.order.insert(id, lessFor(ix));
+    }
+
+    void unindexRecord(RecId id) {
+        natural.erase(id, std::less<RecId>());
+        for (IndexInfo& ix : indexes) ix.order.erase(id, lessFor(ix));
+    }
+
+    void clearRecords() {
+        records.clear();
+        liveCount = 0;
+        natural.clear();
+        for (IndexInfo& ix : indexes) ix.order.clear();
+        cur = kNone;
+        atBof = atEof = true;
+        changed();
+    }
+
+    int fieldOrThrow(std::string_view name) const {
+        int f = findField(name);
+        if (f < 0) throw TableError(TableError::Kind::NoSuchField, "table " + def.name + " has no field " + std::string(name));
+        return f;
+    }
+
+    const Record* shownRecord() const {
+        if (state == State::Edit || state == State::Insert) return &buffer;
+        return cur == kNone ? nullptr : &records[cur];
+    }
+
+    bool locate(int field, const Value& wanted, bool caseInsensitive);
+};
+
+Table::Table(TableDef def) : d_(std::make_unique<Impl>(std::move(def))) {
+    Impl& d = *d_;
+    for (const IndexDef& idef : d.def.indexes) {
+        IndexInfo ix{idef, {}, {}};
+        std::string_view list = idef.fields;
+        while (!list.empty()) {
+            std::size_t semi = list.find(';');
+            std::string_view name = text::trim(list.substr(0, semi));
+            int f = d.findField(name);
+            if (f < 0)
+                throw TableError(TableError::Kind::NoSuchField,
+                                 "index " + idef.name + " names the unknown field " + std::string(name));
+            ix.fields.push_back(f);
+            FieldInfo& info = d.fields[static_cast<std::size_t>(f)];
+            if (info.def.type == FieldType::Text && info.keySlot < 0) info.keySlot = d.keySlots++;
+            list = semi == std::string_view::npos ? std::string_view() : list.substr(semi + 1);
+        }
+        d.indexes.push_back(std::move(ix));
+    }
+    if (!d.def.activeIndex.empty()) {
+        d.isActive = true;  // only so that the name can be checked here
+        setIndexName(d.def.activeIndex);
+        d.isActive = false;
+    }
+}
+
+Table::~Table() = default;
+
+const TableDef& Table::def() const { return d_->def; }
+const std::string& Table::name() const { return d_->def.name; }
+void Table::setFileName(std::filesystem::path file) { d_->file = std::move(file); }
+const std::filesystem::path& Table::fileName() const { return d_->file; }
+bool Table::active() const { return d_->isActive; }
+Table::State Table::state() const { return d_->state; }
+
+void Table::createDataSet() {
+    d_->clearRecords();
+    d_->isActive = true;
+    d_->state = State::Browse;
+    d_->cancelEdit();
+}
+
+void Table::open() {
+    Impl& d = *d_;
+    std::string bytes;
+    try {
+        bytes = fs::readWholeFile(d.file);
+    } catch (const fs::FileError& e) {
+        throw TableError(TableError::Kind::FileUnreadable, e.what());
+    }
+    d.clearRecords();
+    try {
+        detail::readPacket(bytes, d);
+        d.rebuildIndexes();
+    } catch (const TableError& e) {
+        d.clearRecords();
+        d.isActive = false;
+        d.state = State::Inactive;
+        throw TableError(TableError::Kind::FileUnreadable,
+                         "the table file \"" + d.file.string() + "\" cannot be read: " + e.what());
+    }
+    d.isActive = true;
+    d.state = State::Browse;
+    d.cancelEdit();
+    d.goFirst();
+}
+
+void Table::close() {
+    d_->clearRecords();
+    d_->cancelEdit();
+    d_->isActive = false;
+    d_->state = State::Inactive;
+}
+
+void Table::save() {
+    d_->requireActive();
+    try {
+        fs::writeFileAtomically(d_->file, detail::writePacket(*d_));
+    } catch (const fs::FileError& e) {
+        throw TableError(TableError::Kind::FileWrite, e.what());
+    }
+}
+
+void Table::setIndexName(std::string_view name) {
+    Impl& d = *d_;
+    int found = -1;
+    if (!text::trim(name).empty()) {
+        for (std::size_t i = 0; i < d.indexes.size(); ++i)
+            if (text::iequals(d.indexes[i].def.name, name)) found = static_cast<int>(i);
+        if (found < 0)
+            throw TableError(TableError::Kind::NoSuchIndex,
+                             "table " + d.def.name + " has no index " + std::string(name));
+    }
+    d.activeIndex = found;
+    d.activeName = found < 0 ? std::string() : d.indexes[static_cast<std::size_t>(found)].def.name;
+    d.posVersion = ~0ULL;
+}
+
+const std::string& Table::indexName() const { return d_->activeName; }
+
+void Table::first() {
+    d_->requireBrowse();
+    d_->goFirst();
+}
+
+void Table::last() {
+    d_->requireBrowse();
+    d_->goLast();
+}
+
+void Table::next() {
+    d_->requireBrowse();
+    d_->step(1);
+}
+
+void Table::prior() {
+    d_->requireBrowse();
+    d_->step(-1);
+}
+
+int Table::moveBy(int distance) {
+    d_->requireBrowse();
+    if (distance == 0) return 0;
+    return d_->step(distance);
+}
+
+bool Table::eof() const { return d_->atEof; }
+bool Table::bof() const { return d_->atBof; }
+
+int Table::recordCount() const {
+    const Impl& d = *d_;
+    d.requireActive();
+    if (!d.filterOn) return static_cast<int>(d.liveCount);
+    if (d.countVersion != d.structureVersion) {
+        int n = 0;
+        for (const Record& r : d.records)
+            if (r.live && d.compiled.passes(r)) ++n;
+        d.cachedCount = n;
+        d.countVersion = d.structureVersion;
+    }
+    return d.cachedCount;
+}
+
+bool Table::isEmpty() const { return recordCount() == 0; }
+
+int Table::recNo() const {
+    const Impl& d = *d_;
+    d.requireActive();
+    if (d.cur == kNone) return 0;
+    std::size_t pos = d.positionOf(d.cur);
+    if (!d.filterOn) return static_cast<int>(pos) + 1;
+    int n = 0;
+    const OrderedIndex& o = d.order();
+    for (std::size_t p = 0; p <= pos && p < o.size(); ++p)
+        if (d.passes(o.at(p))) ++n;
+    return n;
+}
+
+void Table::setRecNo(int recNo) {
+    d_->requireBrowse();
+    d_->goFirst();
+    if (recNo > 1) d_->step(recNo - 1);
+}
+
+void Table::setFilter(std::string text) {
+    Impl& d = *d_;
+    if (d.filterOn) {
+        d.compiled = detail::compileFilter(text, d);
+        d.countVersion = ~0ULL;
+    }
+    d.filterText = std::move(text);
+}
+
+const std::string& Table::filter() const { return d_->filterText; }
+
+void Table::setFiltered(bool on) {
+    Impl& d = *d_;
+    if (on && !d.filterOn) d.compiled = detail::compileFilter(d.filterText, d);
+    d.filterOn = on;
+    d.countVersion = ~0ULL;
+    if (d.isActive && d.state == State::Browse) d.goFirst();
+}
+
+bool Table::filtered() const { return d_->filterOn; }
+
+bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
+    const auto f = static_cast<std::size_t>(field);
+    const auto* wantedText = std::get_if<std::string>(&wanted);
+    auto matches = [&](RecId id) {
+        const Value& v = records[id].values[f];
+        if (caseInsensitive && wantedText) {
+            auto s = std::get_if<std::string>(&v);
+            return s && text::iequals(*s, *wantedText);
+        }
+        return v == wanted;
+    };
+    // Within an index whose first field is the sought one, every match lies in one run: the records
+    // whose value sorts with the sought value (texts by their order key, so any letter case is in it).
+    const std::string wantedKey = wantedText ? collationKey(*wantedText) : std::string();
+    auto runOrder = [&](const IndexInfo& ix, RecId id) {
+        const Value& v = records[id].values[f];
+        int c;
+        if (wantedText && std::holds_alternative<std::string>(v)) {
+            int k = records[id].keys[static_cast<std::size_t>(fields[f].keySlot)].compare(wantedKey);
+            c = k < 0 ? -1 : k > 0;
+        } else {
+            c = compareValues(v, wanted, nullptr, nullptr);
+        }
+        return ix.def.descending ? -c : c;
+    };
+    auto scanRun = [&](const IndexInfo& ix, auto&& onMatch) {
+        std::size_t p = ix.order.lowerBound([&](RecId x) { return runOrder(ix, x) < 0; });
+        for (; p < ix.order.size(); ++p) {
+            RecId id = ix.order.at(p);
+            if (runOrder(ix, id) != 0) break;
+            if (matches(id) && passes(id) && !onMatch(id, p)) return;
+        }
+    };
+    auto firstFieldIs = [&](const IndexInfo& ix) { return !ix.fields.empty() && ix.fields[0] == field; };
+    RecId found = kNone;
+    std::size_t foundPos = 0;
+    if (activeIndex >= 0 && firstFieldIs(indexes[static_cast<std::size_t>(activeIndex)])) {
+        scanRun(indexes[static_cast<std::size_t>(activeIndex)], [&](RecId id, std::size_t p) {
+            found = id, foundPos = p;
+            return false;
+        });
+    } else if (auto other = std::find_if(indexes.begin(), indexes.end(), firstFieldIs); other != indexes.end()) {
+        // Another index finds the candidates; the active order decides which comes first.
+        scanRun(*other, [&](RecId id, std::size_t) {
+            std::size_t p = positionOf(id);
+            if (found == kNone || p < foundPos) found = id, foundPos = p;
+            return true;
+        });
+    } else {
+        const OrderedIndex& o = order();
+        for (std::size_t p = 0; p < o.size(); ++p) {
+            if (RecId id = o.at(p); matches(id) && passes(id)) {
+                found = id, foundPos = p;
+                break;
+            }
+        }
+    }
+    if (found == kNone) return false;
+    setCurrent(found, foundPos);
+    atBof = atEof = false;
+    return true;
+}
+
+bool Table::locate(std::string_view field, const Value& value, bool caseInsensitive) {
+    Impl& d = *d_;
+    d.requireBrowse();
+    int f = d.fieldOrThrow(field);
+    return d.locate(f, d.normalise(f, value), caseInsensitive);
+}
+
+bool Table::findKey(const std::vector<Value>& key) {
+    Impl& d = *d_;
+    d.requireBrowse();
+    if (d.activeIndex < 0) throw TableError(TableError::Kind::NoSuchIndex, "table " + d.def.name + " has no active index");
+    const IndexInfo& ix = d.indexes[static_cast<std::size_t>(d.activeIndex)];
+    std::size_t n = std::min(key.size(), ix.fields.size());
+    d.buffer.values.assign(d.fields.size(), Value{});
+    for (std::size_t i = 0; i < n; ++i) d.buffer.values[static_cast<std::size_t>(ix.fields[i])] = d.normalise(ix.fields[i], key[i]);
+    d.refreshKeys(d.buffer);
+    std::size_t p = ix.order.lowerBound([&](RecId x) { return d.compareKey(ix, x, kProbe, n) < 0; });
+    RecId found = kNone;
+    for (; p < ix.order.size(); ++p) {
+        RecId id = ix.order.at(p);
+        if (d.compareKey(ix, id, kProbe, n) != 0) break;
+        bool exact = true;
+        for (std::size_t i = 0; i < n && exact; ++i) {
+            auto f = static_cast<std::size_t>(ix.fields[i]);
+            exact = d.records[id].values[f] == d.buffer.values[f];
+        }
+        if (exact && d.passes(id)) {
+            found = id;
+            break;
+        }
+    }
+    d.buffer = Record{};
+    if (found == kNone) return false;
+    d.setCurrent(found, p);
+    d.atBof = d.atEof = false;
+    return true;
+}
+
+int Table::fieldIndex(std::string_view name) const { return d_->fieldOrThrow(name); }
+
+Value Table::field(int index) const {
+    const Impl& d = *d_;
+    d.requireActive();
+    if (index < 0 || static_cast<std::size_t>(index) >= d.fields.size())
+        throw TableError(TableError::Kind::NoSuchField, "no field number " + std::to_string(index) + " in " + d.def.name);
+    const Record* r = d.shownRecord();
+    if (!r) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no current record");
+    return r->values[static_cast<std::size_t>(index)];
+}
+
+Value Table::field(std::string_view name) const { return field(d_->fieldOrThrow(name)); }
+
+bool Table::isNull(std::string_view name) const { return std::holds_alternative<std::monostate>(field(name)); }
+
+std::int32_t Table::asInteger(std::string_view name) const {
+    Value v = field(name);
+    if (auto i = std::get_if<std::int32_t>(&v)) return *i;
+    std::int32_t parsed = 0;
+    if (auto s = std::get_if<std::string>(&v); s && !detail::parseInt32(*s, parsed))
+        throw TableError(TableError::Kind::BadValue, "\"" + *s + "\" in field " + std::string(name) + " is not an integer");
+    if (std::holds_alternative<DateTime>(v))
+        throw TableError(TableError::Kind::BadValue, "field " + std::string(name) + " holds a date");
+    return parsed;
+}
+
+std::string Table::asString(std::string_view name) const {
+    Value v = field(name);
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+    if (auto t = std::get_if<DateTime>(&v)) return t->format("%d/%m/%Y %H:%M:%S");
+    return {};
+}
+
+DateTime Table::asDateTime(std::string_view name) const {
+    Value v = field(name);
+    if (auto t = std::get_if<DateTime>(&v)) return *t;
+    return {};
+}
+
+void Table::insert() {
+    Impl& d = *d_;
+    d.requireBrowse();
+    d.buffer = Record{};
+    d.buffer.values.assign(d.fields.size(), Value{});
+    d.editing = kNone;
+    d.state = State::Insert;
+}
+
+void Table::edit() {
+    Impl& d = *d_;
+    d.requireActive();
+    if (d.state == State::Edit || d.state == State::Insert) return;
+    if (d.cur == kNone) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to edit");
+    d.buffer = d.records[d.cur];
+    d.editing = d.cur;
+    d.state = State::Edit;
+}
+
+void Table::setField(int index, const Value& value) {
+    Impl& d = *d_;
+    if (d.state != State::Edit && d.state != State::Insert)
+        throw TableError(TableError::Kind::NotEditing, "table " + d.def.name + " is not being edited");
+    if (index < 0 || static_cast<std::size_t>(index) >= d.fields.size())
+        throw TableError(TableError::Kind::NoSuchField, "no field number " + std::to_string(index) + " in " + d.def.name);
+    d.buffer.values[static_cast<std::size_t>(index)] = d.normalise(index, value);
+}
+
+void Table::setField(std::string_view name, const Value& value) { setField(d_->fieldOrThrow(name), value); }
+
+void Table::clearField(std::string_view name) { setField(name, Value{}); }
+
+void Table::post() {
+    Impl& d = *d_;
+    if (d.state != State::Edit && d.state != State::Insert)
+        throw TableError(TableError::Kind::NotEditing, "table " + d.def.name + " is not being edited");
+    if (d.beforePost) {
+        try {
+            d.beforePost(*this);
+        } catch (const std::exception& e) {
+            cancel();
+            throw TableError(TableError::Kind::PostAborted, e.what());
+        }
+    }
+    d.refreshKeys(d.buffer);
+    d.checkUnique(d.editing);
+    RecId id;
+    if (d.state == State::Insert) {
+        id = static_cast<RecId>(d.records.size());
+        d.records.push_back(std::move(d.buffer));
+        ++d.liveCount;
+    } else {
+        id = d.editing;
+        d.unindexRecord(id);
+        d.records[id] = std::move(d.buffer);
+    }
+    d.indexRecord(id);
+    d.changed();
+    d.cancelEdit();
+    d.cur = id;
+    d.atBof = d.atEof = false;
+}
+
+void Table::cancel() { d_->cancelEdit(); }
+
+void Table::deleteRecord() {
+    Impl& d = *d_;
+    d.requireBrowse();
+    if (d.cur == kNone) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to delete");
+    std::size_t pos = d.positionOf(d.cur);
+    RecId gone = d.cur;
+    d.unindexRecord(gone);
+    d.records[gone].live = false;
+    d.records[gone].values.clear();
+    d.records[gone].keys.clear();
+    --d.liveCount;
+    d.changed();
+    std::size_t p = d.scan(pos, 1);
+    if (p != std::string::npos) {
+        d.setCurrent(d.order().at(p), p);
+        d.atBof = d.atEof = false;
+    } else {
+        d.goLast();
+    }
+    if (d.afterDelete) d.afterDelete(*this);
+}
+
+void Table::emptyTable() {
+    d_->requireBrowse();
+    d_->clearRecords();
+}
+
+void Table::setAfterDelete(std::function<void(Table&)> handler) { d_->afterDelete = std::move(handler); }
+void Table::setBeforePost(std::function<void(Table&)> handler) { d_->beforePost = std::move(handler); }
+
+}  // namespace vlm::library
