@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 
 #include <pugixml.hpp>
 
@@ -136,27 +137,19 @@ std::string writePacket(const TableData& t) {
     return out;
 }
 
-void readPacket(std::string_view bytes, TableData& t) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    // The engine that wrote the older files wrote single-byte text without saying so.
-    std::string content = text::isValidUtf8(bytes) ? std::string(bytes) : text::cp1252ToUtf8(bytes);
-    pugi::xml_document doc;
-    // Line breaks inside values must stay line breaks, not become blanks.
-    unsigned flags = pugi::parse_default & ~pugi::parse_wconv_attribute;
-    pugi::xml_parse_result parsed = doc.load_buffer(content.data(), content.size(), flags, pugi::encoding_utf8);
-    if (!parsed)
-        unreadable(std::string("not well-formed XML (") + parsed.description() + " at byte " +
-                   std::to_string(parsed.offset) + ")");
-    pugi::xml_node root = doc.document_element();
+namespace {
+
+struct Column {
+    int field;  // -1: a column this table does not have; read and dropped
+    Kind kind;
+};
+using Columns = std::unordered_map<std::string, Column>;  // by case-folded name
+
+Columns readColumns(const pugi::xml_node& root, const TableData& t) {
     if (std::string_view(root.name()) != "DATAPACKET") unreadable("no DATAPACKET element");
     pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
     if (!fieldsNode) unreadable("no METADATA/FIELDS element");
-
-    struct Column {
-        int field;  // -1: a column this table does not have; read and dropped
-        Kind kind;
-    };
-    std::unordered_map<std::string, Column> columns;  // by case-folded name
+    Columns columns;
     for (pugi::xml_node f : fieldsNode.children("FIELD")) {
         std::string_view name = f.attribute("attrname").value();
         std::string_view type = f.attribute("fieldtype").value();
@@ -169,49 +162,225 @@ void readPacket(std::string_view bytes, TableData& t) {
             unreadable("field " + std::string(name) + " is stored as \"" + std::string(type) + "\"");
         columns[text::foldCase(name)] = {ours, kind};
     }
+    return columns;
+}
 
-    std::size_t rowNo = 0;
-    for (pugi::xml_node row : root.child("ROWDATA").children("ROW")) {
-        ++rowNo;
-        Record r;
-        r.values.assign(t.fields.size(), Value{});
-        for (pugi::xml_attribute a : row.attributes()) {
-            std::string_view name = a.name();
-            std::string_view value = a.value();
-            if (name == "RowState") {
-                // Inserted rows are plain rows; anything else is an unmerged change log we cannot replay.
-                if (value != "0" && value != "4") unreadable("row " + std::to_string(rowNo) + " holds an unmerged change");
-                continue;
+// Turns the attributes of one ROW into a record of the table.
+class RowReader {
+public:
+    RowReader(TableData& t, const Columns& columns) : t_(t), columns_(columns) {}
+
+    void begin() {
+        ++rowNo_;
+        record_ = Record{};
+        record_.values.assign(t_.fields.size(), Value{});
+        place_ = 0;
+    }
+
+    void attribute(std::string_view name, std::string&& value) {
+        // Rows list their attributes in the same order as a rule: remember which column each place held.
+        const Column* column = nullptr;
+        if (place_ < byPlace_.size() && byPlace_[place_].first == name) {
+            column = byPlace_[place_].second;
+        } else if (name != "RowState") {
+            auto found = columns_.find(text::foldCase(name));
+            if (found != columns_.end()) column = &found->second;
+            if (place_ >= byPlace_.size()) byPlace_.resize(place_ + 1);
+            byPlace_[place_] = {std::string(name), column};
+        }
+        ++place_;
+        if (name == "RowState") {
+            // Inserted rows are plain rows; anything else is an unmerged change log we cannot replay.
+            if (value != "0" && value != "4") unreadable("row " + std::to_string(rowNo_) + " holds an unmerged change");
+            return;
+        }
+        if (!column)
+            unreadable("row " + std::to_string(rowNo_) + " has the attribute " + std::string(name) + ", which is no field");
+        if (column->field < 0) return;
+        auto f = static_cast<std::size_t>(column->field);
+        auto bad = [&](const char* what) {
+            unreadable("row " + std::to_string(rowNo_) + ", field " + t_.fields[f].def.name + ": \"" +
+                       value.substr(0, 40) + "\" is not " + what);
+        };
+        switch (column->kind) {
+            case Kind::Integer: {
+                std::int32_t v;
+                if (!parseInt32(value, v)) bad("a 32-bit integer");
+                record_.values[f] = v;
+                break;
             }
-            auto col = columns.find(text::foldCase(name));
-            if (col == columns.end())
-                unreadable("row " + std::to_string(rowNo) + " has the attribute " + std::string(name) +
-                           ", which is no field");
-            if (col->second.field < 0) continue;
-            auto f = static_cast<std::size_t>(col->second.field);
-            auto bad = [&](const char* what) {
-                unreadable("row " + std::to_string(rowNo) + ", field " + t.fields[f].def.name + ": \"" +
-                           std::string(value.substr(0, 40)) + "\" is not " + what);
-            };
-            switch (col->second.kind) {
-                case Kind::Integer: {
-                    std::int32_t v;
-                    if (!parseInt32(value, v)) bad("a 32-bit integer");
-                    r.values[f] = v;
+            case Kind::Date: {
+                DateTime d;
+                if (!parseDateTime(value, d)) bad("a date");
+                record_.values[f] = d;
+                break;
+            }
+            default:
+                record_.values[f] = t_.normaliseText(static_cast<int>(f), std::move(value));
+        }
+    }
+
+    void end() {
+        t_.internKeys(record_);
+        t_.records.push_back(std::move(record_));
+    }
+
+private:
+    TableData& t_;
+    const Columns& columns_;
+    std::vector<std::pair<std::string, const Column*>> byPlace_;
+    std::size_t rowNo_ = 0, place_ = 0;
+    Record record_;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the rows as the engine writes them, straight from the text: "<ROWDATA>", then "<ROW a="v" .../>"
+// elements, then "</ROWDATA></DATAPACKET>". Anything else (comments, a raw carriage return in a value,
+// an unknown entity, text between the rows) makes it give up, and the full XML reader takes over.
+class RowScanner {
+public:
+    RowScanner(std::string_view s, RowReader& reader) : s_(s), reader_(reader) {}
+
+    bool scan() {
+        if (!take("<ROWDATA")) return false;
+        skipBlanks();
+        if (!take("/>")) {
+            if (!take(">")) return false;
+            for (;;) {
+                skipBlanks();
+                if (take("</ROWDATA")) {
+                    skipBlanks();
+                    if (!take(">")) return false;
                     break;
                 }
-                case Kind::Date: {
-                    DateTime d;
-                    if (!parseDateTime(value, d)) bad("a date");
-                    r.values[f] = d;
-                    break;
-                }
-                default:
-                    r.values[f] = t.normalise(static_cast<int>(f), std::string(value));
+                if (!row()) return false;
             }
         }
-        t.refreshKeys(r);
-        t.records.push_back(std::move(r));
+        skipBlanks();
+        if (!take("</DATAPACKET")) return false;
+        skipBlanks();
+        if (!take(">")) return false;
+        skipBlanks();
+        return pos_ == s_.size();
+    }
+
+private:
+    bool take(std::string_view word) {
+        if (s_.substr(pos_, word.size()) != word) return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    void skipBlanks() {
+        while (pos_ < s_.size() && isBlank(s_[pos_])) ++pos_;
+    }
+
+    bool row() {
+        if (!take("<ROW") || pos_ >= s_.size() || !(isBlank(s_[pos_]) || s_[pos_] == '/')) return false;
+        reader_.begin();
+        for (;;) {
+            skipBlanks();
+            if (take("/>")) break;
+            std::size_t start = pos_;
+            while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '/' && s_[pos_] != '>' &&
+                   s_[pos_] != '<')
+                ++pos_;
+            std::string_view name = s_.substr(start, pos_ - start);
+            skipBlanks();
+            if (name.empty() || !take("=")) return false;
+            skipBlanks();
+            if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) return false;
+            char quote = s_[pos_++];
+            std::size_t close = s_.find(quote, pos_);
+            if (close == std::string_view::npos) return false;
+            std::string value;
+            if (!decode(s_.substr(pos_, close - pos_), value)) return false;
+            pos_ = close + 1;
+            reader_.attribute(name, std::move(value));
+        }
+        reader_.end();
+        return true;
+    }
+
+    static bool decode(std::string_view raw, std::string& out) {
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            char c = raw[i];
+            if (c == '<' || c == '\r') return false;
+            if (c != '&') {
+                out.push_back(c);
+                continue;
+            }
+            std::size_t semi = raw.find(';', i);
+            if (semi == std::string_view::npos) return false;
+            std::string_view ref = raw.substr(i + 1, semi - i - 1);
+            if (ref == "amp") out.push_back('&');
+            else if (ref == "lt") out.push_back('<');
+            else if (ref == "gt") out.push_back('>');
+            else if (ref == "quot") out.push_back('"');
+            else if (ref == "apos") out.push_back('\'');
+            else if (ref.size() > 1 && ref[0] == '#') {
+                bool hex = ref[1] == 'x';
+                std::uint32_t cp = 0;
+                auto digits = ref.substr(hex ? 2 : 1);
+                auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+                if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
+                    (cp >= 0xD800 && cp <= 0xDFFF))
+                    return false;
+                text::appendUtf8(out, cp);
+            } else {
+                return false;
+            }
+            i = semi;
+        }
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    RowReader& reader_;
+};
+
+// Line breaks inside values must stay line breaks, not become blanks.
+constexpr unsigned kParseFlags = pugi::parse_default & ~pugi::parse_wconv_attribute;
+
+// The packet as the engine writes it: the short head read as XML, the rows scanned. False when the
+// packet has another shape; the table is then left without records.
+bool readUsual(const std::string& content, TableData& t) {
+    std::size_t rows = content.find("<ROWDATA");
+    if (rows == std::string::npos) return false;
+    std::string head = content.substr(0, rows) + "</DATAPACKET>";
+    pugi::xml_document doc;
+    if (!doc.load_buffer_inplace(head.data(), head.size(), kParseFlags, pugi::encoding_utf8)) return false;
+    Columns columns = readColumns(doc.document_element(), t);
+    RowReader reader(t, columns);
+    if (RowScanner(std::string_view(content).substr(rows), reader).scan()) return true;
+    for (Record& r : t.records) t.releaseKeys(r);
+    t.records.clear();
+    return false;
+}
+
+}  // namespace
+
+void readPacket(std::string content, TableData& t) {
+    if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
+    // The engine that wrote the older files wrote single-byte text without saying so.
+    if (!text::isValidUtf8(content)) content = text::cp1252ToUtf8(content);
+    if (!readUsual(content, t)) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result parsed =
+            doc.load_buffer_inplace(content.data(), content.size(), kParseFlags, pugi::encoding_utf8);
+        if (!parsed)
+            unreadable(std::string("not well-formed XML (") + parsed.description() + " at byte " +
+                       std::to_string(parsed.offset) + ")");
+        Columns columns = readColumns(doc.document_element(), t);
+        RowReader reader(t, columns);
+        for (pugi::xml_node row : doc.document_element().child("ROWDATA").children("ROW")) {
+            reader.begin();
+            for (pugi::xml_attribute a : row.attributes()) reader.attribute(a.name(), a.value());
+            reader.end();
+        }
     }
     t.liveCount = t.records.size();
 }

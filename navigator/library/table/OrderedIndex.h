@@ -12,6 +12,13 @@ namespace vlm::library::detail {
 
 using RecId = std::uint32_t;
 
+// An index entry: the record and an order-preserving summary of its key. Two entries whose prefixes
+// differ are in prefix order, so most comparisons never touch the records themselves.
+struct Entry {
+    std::uint64_t prefix;
+    RecId id;
+};
+
 class OrderedIndex {
 public:
     static constexpr std::size_t kSplitAt = 512;
@@ -20,62 +27,70 @@ public:
 
     void clear() {
         blocks_.clear();
+        maxes_.clear();
         size_ = 0;
         startsValid_ = false;
     }
 
-    // Replaces the content with ids already in order.
-    void assign(const std::vector<RecId>& sorted) {
+    // Replaces the content with entries already in order.
+    void assign(const std::vector<Entry>& sorted) {
         clear();
         for (std::size_t i = 0; i < sorted.size(); i += kSplitAt / 2)
             blocks_.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(i),
                                  sorted.begin() + static_cast<std::ptrdiff_t>(std::min(sorted.size(), i + kSplitAt / 2)));
+        for (const auto& blk : blocks_) maxes_.push_back(blk.back());
         size_ = sorted.size();
     }
 
     // The first position whose id is not `before` the sought place.
     template <class Before>
     std::size_t lowerBound(Before before) const {
-        auto b = std::partition_point(blocks_.begin(), blocks_.end(),
-                                      [&](const std::vector<RecId>& blk) { return before(blk.back()); });
-        if (b == blocks_.end()) return size_;
-        auto off = std::partition_point(b->begin(), b->end(), before) - b->begin();
+        std::size_t b = blockFor(before);
+        if (b == blocks_.size()) return size_;
+        const auto& blk = blocks_[b];
+        auto off = std::partition_point(blk.begin(), blk.end(), before) - blk.begin();
         ensureStarts();
-        return starts_[static_cast<std::size_t>(b - blocks_.begin())] + static_cast<std::size_t>(off);
+        return starts_[b] + static_cast<std::size_t>(off);
     }
 
     template <class Less>
-    void insert(RecId id, Less less) {
-        auto before = [&](RecId x) { return less(x, id); };
-        auto b = std::partition_point(blocks_.begin(), blocks_.end(),
-                                      [&](const std::vector<RecId>& blk) { return before(blk.back()); });
+    void insert(Entry e, Less less) {
+        auto before = [&](const Entry& x) { return less(x, e); };
         if (blocks_.empty()) {
             blocks_.emplace_back();
-            b = blocks_.begin();
-        } else if (b == blocks_.end()) {
-            --b;
+            maxes_.push_back(e);
         }
-        b->insert(std::partition_point(b->begin(), b->end(), before), id);
-        if (b->size() >= kSplitAt) {
-            std::vector<RecId> upper(b->begin() + kSplitAt / 2, b->end());
-            b->resize(kSplitAt / 2);
-            blocks_.insert(b + 1, std::move(upper));
+        std::size_t b = std::min(blockFor(before), blocks_.size() - 1);
+        auto& blk = blocks_[b];
+        blk.insert(std::partition_point(blk.begin(), blk.end(), before), e);
+        maxes_[b] = blk.back();
+        if (blk.size() >= kSplitAt) {
+            std::vector<Entry> upper(blk.begin() + kSplitAt / 2, blk.end());
+            blk.resize(kSplitAt / 2);
+            maxes_[b] = blk.back();
+            maxes_.insert(maxes_.begin() + static_cast<std::ptrdiff_t>(b) + 1, upper.back());
+            blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
         }
         ++size_;
         startsValid_ = false;
     }
 
-    // False when the id is not in the index.
+    // False when the entry is not in the index.
     template <class Less>
-    bool erase(RecId id, Less less) {
-        auto before = [&](RecId x) { return less(x, id); };
-        auto b = std::partition_point(blocks_.begin(), blocks_.end(),
-                                      [&](const std::vector<RecId>& blk) { return before(blk.back()); });
-        if (b == blocks_.end()) return false;
-        auto it = std::partition_point(b->begin(), b->end(), before);
-        if (it == b->end() || *it != id) return false;
-        b->erase(it);
-        if (b->empty()) blocks_.erase(b);
+    bool erase(Entry e, Less less) {
+        auto before = [&](const Entry& x) { return less(x, e); };
+        std::size_t b = blockFor(before);
+        if (b == blocks_.size()) return false;
+        auto& blk = blocks_[b];
+        auto it = std::partition_point(blk.begin(), blk.end(), before);
+        if (it == blk.end() || it->id != e.id) return false;
+        blk.erase(it);
+        if (blk.empty()) {
+            blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+            maxes_.erase(maxes_.begin() + static_cast<std::ptrdiff_t>(b));
+        } else {
+            maxes_[b] = blk.back();
+        }
         --size_;
         startsValid_ = false;
         return true;
@@ -83,7 +98,7 @@ public:
 
     RecId at(std::size_t pos) const {
         auto [b, off] = locate(pos);
-        return blocks_[b][off];
+        return blocks_[b][off].id;
     }
 
     // Block and offset of a position (pos < size()).
@@ -93,9 +108,22 @@ public:
         return {b, pos - starts_[b]};
     }
 
-    const std::vector<std::vector<RecId>>& blocks() const { return blocks_; }
+    // Changes entries in place; `f` must keep them in the same order.
+    template <class F>
+    void rewrite(F f) {
+        for (auto& blk : blocks_)
+            for (Entry& e : blk) f(e);
+        for (std::size_t b = 0; b < blocks_.size(); ++b) maxes_[b] = blocks_[b].back();
+    }
 
 private:
+    // The first block whose last entry is not `before`; the blocks' last entries are kept side by side
+    // so that this search stays in one stretch of memory.
+    template <class Before>
+    std::size_t blockFor(Before before) const {
+        return static_cast<std::size_t>(std::partition_point(maxes_.begin(), maxes_.end(), before) - maxes_.begin());
+    }
+
     void ensureStarts() const {
         if (startsValid_) return;
         starts_.resize(blocks_.size());
@@ -107,7 +135,8 @@ private:
         startsValid_ = true;
     }
 
-    std::vector<std::vector<RecId>> blocks_;
+    std::vector<std::vector<Entry>> blocks_;
+    std::vector<Entry> maxes_;  // the last entry of each block
     std::size_t size_ = 0;
     mutable std::vector<std::size_t> starts_;
     mutable bool startsValid_ = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "navigator/library/table/TableData.h"
 #include "platform/fs/HostFiles.h"
@@ -13,10 +14,12 @@ namespace vlm::library {
 
 using detail::collationKey;
 using detail::CompiledFilter;
+using detail::Entry;
 using detail::FieldInfo;
 using detail::OrderedIndex;
 using detail::RecId;
 using detail::Record;
+using detail::TextAtom;
 
 // ---- DateTime ---------------------------------------------------------------------------------------
 
@@ -108,6 +111,9 @@ TableData::TableData(TableDef d) : def(std::move(d)) {
 }
 
 int TableData::findField(std::string_view name) const {
+    // Callers nearly always spell names as defined; folding is only needed for the rest.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].def.name == name) return static_cast<int>(i);
     auto it = fieldsByName.find(text::foldCase(name));
     return it == fieldsByName.end() ? -1 : it->second;
 }
@@ -151,13 +157,74 @@ Value TableData::normalise(int field, const Value& value) const {
     return value;
 }
 
-void TableData::refreshKeys(Record& r) const {
-    r.keys.resize(static_cast<std::size_t>(keySlots));
+Value TableData::normaliseText(int field, std::string&& text) const {
+    const FieldDef& f = fields[static_cast<std::size_t>(field)].def;
+    if (f.type != FieldType::Text || text.size() > static_cast<std::size_t>(f.size) || !text::isValidUtf8(text))
+        return normalise(field, Value(std::move(text)));
+    return Value(std::move(text));
+}
+
+const TextAtom* TextDictionary::acquire(const std::string& text) {
+    if (auto known = byText_.find(text); known != byText_.end()) {
+        ++known->second->refs;
+        return known->second;
+    }
+    TextAtom probe{collationKey(text), text, 0, 0};
+    auto it = atoms_.find(probe);
+    if (it == atoms_.end()) {
+        it = atoms_.insert(std::make_unique<TextAtom>(std::move(probe))).first;
+        byText_.emplace((*it)->text, it->get());
+        std::uint64_t low = it == atoms_.begin() ? 0 : (*std::prev(it))->label;
+        auto after = std::next(it);
+        std::uint64_t high = after == atoms_.end() ? kLimit : (*after)->label;
+        constexpr std::uint64_t kStep = 1ULL << 32;
+        if (high - low > 1) {
+            // Texts tend to arrive in order (a folder after another): leave room after the last one.
+            (*it)->label = after == atoms_.end() && high - low > 2 * kStep ? low + kStep : low + (high - low) / 2;
+        } else {
+            std::uint64_t gap = kLimit / (atoms_.size() + 1), label = 0;
+            for (auto& atom : atoms_) atom->label = label += gap;
+            relabelled = true;
+        }
+    }
+    ++(*it)->refs;
+    return it->get();
+}
+
+void TextDictionary::release(const TextAtom* atom) {
+    if (!atom || --const_cast<TextAtom*>(atom)->refs > 0) return;
+    byText_.erase(atom->text);
+    auto it = atoms_.find(*atom);
+    if (it != atoms_.end()) atoms_.erase(it);
+}
+
+void TableData::internKeys(Record& r) {
+    r.atoms.assign(static_cast<std::size_t>(keySlots), nullptr);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int slot = fields[i].keySlot;
         if (slot < 0) continue;
-        auto s = std::get_if<std::string>(&r.values[i]);
-        r.keys[static_cast<std::size_t>(slot)] = s ? collationKey(*s) : std::string();
+        if (auto s = std::get_if<std::string>(&r.values[i]))
+            r.atoms[static_cast<std::size_t>(slot)] = dictionaries[static_cast<std::size_t>(slot)].acquire(*s);
+    }
+}
+
+void TableData::releaseKeys(Record& r) {
+    for (std::size_t slot = 0; slot < r.atoms.size(); ++slot) dictionaries[slot].release(r.atoms[slot]);
+    r.atoms.clear();
+}
+
+void TableData::probeKeys(Record& r, std::vector<TextAtom>& store) const {
+    store.assign(static_cast<std::size_t>(keySlots), TextAtom{});
+    r.atoms.assign(static_cast<std::size_t>(keySlots), nullptr);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        int slot = fields[i].keySlot;
+        if (slot < 0) continue;
+        if (auto s = std::get_if<std::string>(&r.values[i])) {
+            TextAtom& atom = store[static_cast<std::size_t>(slot)];
+            atom.key = collationKey(*s);
+            atom.text = *s;
+            r.atoms[static_cast<std::size_t>(slot)] = &atom;
+        }
     }
 }
 
@@ -170,8 +237,9 @@ namespace {
 constexpr RecId kNone = std::numeric_limits<RecId>::max();
 constexpr RecId kProbe = kNone - 1;  // stands for the edit buffer or a search value in comparisons
 
-// -1, 0 or 1 for two values of one field; null sorts first; texts by order key, then exactly.
-int compareValues(const Value& a, const Value& b, const std::string* ka, const std::string* kb) {
+// -1, 0 or 1 for two values of one field; null sorts first; texts by order key, then exactly (by
+// their labels when both are stored texts).
+int compareValues(const Value& a, const Value& b, const TextAtom* ka, const TextAtom* kb) {
     if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
     if (auto ia = std::get_if<std::int32_t>(&a)) {
         auto ib = std::get<std::int32_t>(b);
@@ -181,9 +249,10 @@ int compareValues(const Value& a, const Value& b, const std::string* ka, const s
         auto db = std::get<DateTime>(b);
         return *da < db ? -1 : *da > db;
     }
-    if (auto sa = std::get_if<std::string>(&a)) {
-        if (int c = ka->compare(*kb)) return c < 0 ? -1 : 1;
-        int c = sa->compare(std::get<std::string>(b));
+    if (std::holds_alternative<std::string>(a)) {
+        if (ka->label && kb->label) return ka->label < kb->label ? -1 : ka->label > kb->label;
+        if (int c = ka->key.compare(kb->key)) return c < 0 ? -1 : 1;
+        int c = ka->text.compare(kb->text);
         return c < 0 ? -1 : c > 0;
     }
     return 0;
@@ -195,6 +264,7 @@ struct IndexInfo {
     IndexDef def;
     std::vector<int> fields;
     OrderedIndex order;
+    bool wholeInPrefix = false;  // equal prefixes mean equal keys: one integer or one text field
 };
 
 struct Table::Impl : detail::TableData {
@@ -216,6 +286,7 @@ struct Table::Impl : detail::TableData {
     std::uint64_t structureVersion = 0;
 
     Record buffer;  // the record being inserted or edited; also the probe of searches
+    std::vector<TextAtom> probeStore;  // the buffer's atoms while it is compared, outside the dictionaries
     RecId editing = kNone;
 
     std::string filterText;
@@ -235,19 +306,56 @@ struct Table::Impl : detail::TableData {
         for (std::size_t i = 0; i < fieldCount; ++i) {
             auto f = static_cast<std::size_t>(ix.fields[i]);
             int slot = fields[f].keySlot;
-            const std::string* ka = slot >= 0 ? &ra.keys[static_cast<std::size_t>(slot)] : nullptr;
-            const std::string* kb = slot >= 0 ? &rb.keys[static_cast<std::size_t>(slot)] : nullptr;
+            const TextAtom* ka = slot >= 0 ? ra.atoms[static_cast<std::size_t>(slot)] : nullptr;
+            const TextAtom* kb = slot >= 0 ? rb.atoms[static_cast<std::size_t>(slot)] : nullptr;
             if (int c = compareValues(ra.values[f], rb.values[f], ka, kb)) return ix.def.descending ? -c : c;
         }
         return 0;
     }
 
     auto lessFor(const IndexInfo& ix) const {
-        return [this, &ix](RecId a, RecId b) {
-            int c = compareKey(ix, a, b, ix.fields.size());
-            return c ? c < 0 : a < b;
+        return [this, &ix](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            if (ix.wholeInPrefix) return a.id < b.id;
+            int c = compareKey(ix, a.id, b.id, ix.fields.size());
+            return c ? c < 0 : a.id < b.id;
         };
     }
+
+    // A 64-bit summary of a record's key under an index that never contradicts the full order: the
+    // first field (an integer or a stored text whole, a date by its leading part), and after an
+    // integer the start of the second field. Only stored records have one; searches compare fully.
+    std::uint64_t orderPrefix(const IndexInfo& ix, const Record& r) const {
+        constexpr std::uint64_t kSet = 1ULL << 63;
+        // Labels are below 2^62: as 62 bits they are whole, in fewer bits their leading part.
+        auto textBits = [&](std::size_t f, int bits) {
+            std::uint64_t label = r.atoms[static_cast<std::size_t>(fields[f].keySlot)]->label;
+            return bits >= 62 ? label : (label << 2) >> (64 - bits);
+        };
+        auto intBits = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+        auto dateBits = [](DateTime t) { return static_cast<std::uint64_t>(t.msec) ^ kSet; };
+        std::uint64_t p = 0;
+        if (ix.fields.empty()) return 0;
+        auto f0 = static_cast<std::size_t>(ix.fields[0]);
+        const Value& v0 = r.values[f0];
+        if (auto i = std::get_if<std::int32_t>(&v0)) {
+            p = kSet | (static_cast<std::uint64_t>(intBits(*i)) << 31);
+            if (ix.fields.size() > 1) {
+                auto f1 = static_cast<std::size_t>(ix.fields[1]);
+                const Value& v1 = r.values[f1];
+                if (auto i1 = std::get_if<std::int32_t>(&v1)) p |= intBits(*i1) >> 1;
+                else if (std::holds_alternative<std::string>(v1)) p |= textBits(f1, 31);
+                else if (auto t1 = std::get_if<DateTime>(&v1)) p |= dateBits(*t1) >> 33;
+            }
+        } else if (std::holds_alternative<std::string>(v0)) {
+            p = kSet | textBits(f0, 62);
+        } else if (auto t = std::get_if<DateTime>(&v0)) {
+            p = kSet | (dateBits(*t) >> 1);
+        }
+        return ix.def.descending ? ~p : p;
+    }
+
+    Entry entryOf(const IndexInfo& ix, RecId id) const { return {orderPrefix(ix, rec(id)), id}; }
 
     const OrderedIndex& order() const {
         return activeIndex < 0 ? natural : indexes[static_cast<std::size_t>(activeIndex)].order;
@@ -279,10 +387,10 @@ struct Table::Impl : detail::TableData {
         if (id == cur && posVersion == structureVersion) return curPos;
         std::size_t pos;
         if (activeIndex < 0) {
-            pos = natural.lowerBound([id](RecId x) { return x < id; });
+            pos = natural.lowerBound([id](const Entry& x) { return x.id < id; });
         } else {
             const IndexInfo& ix = indexes[static_cast<std::size_t>(activeIndex)];
-            pos = ix.order.lowerBound([&, less = lessFor(ix)](RecId x) { return less(x, id); });
+            pos = ix.order.lowerBound([&, less = lessFor(ix), e = entryOf(ix, id)](const Entry& x) { return less(x, e); });
         }
         if (id == cur) curPos = pos, posVersion = structureVersion;
         return pos;
@@ -364,18 +472,20 @@ struct Table::Impl : detail::TableData {
     }
 
     void rebuildIndexes() {
-        std::vector<RecId> ids;
-        ids.reserve(liveCount);
+        for (auto& dict : dictionaries) dict.relabelled = false;
+        std::vector<Entry> sorted;
+        sorted.reserve(liveCount);
         for (RecId i = 0; i < records.size(); ++i)
-            if (records[i].live) ids.push_back(i);
-        natural.assign(ids);
+            if (records[i].live) sorted.push_back({0, i});
+        natural.assign(sorted);
         for (IndexInfo& ix : indexes) {
-            std::vector<RecId> sorted = ids;
+            for (Entry& e : sorted) e.prefix = orderPrefix(ix, records[e.id]);
             std::sort(sorted.begin(), sorted.end(), lessFor(ix));
             if (ix.def.unique || ix.def.primary) {
                 for (std::size_t i = 1; i < sorted.size(); ++i)
-                    if (compareKey(ix, sorted[i - 1], sorted[i], ix.fields.size()) == 0 &&
-                        exactlyEqual(ix, sorted[i - 1], sorted[i]))
+                    if (sorted[i - 1].prefix == sorted[i].prefix &&
+                        compareKey(ix, sorted[i - 1].id, sorted[i].id, ix.fields.size()) == 0 &&
+                        exactlyEqual(ix, sorted[i - 1].id, sorted[i].id))
                         throw TableError(TableError::Kind::KeyViolation,
                                          "key violation in index " + ix.def.name + " of table " + def.name);
             }
@@ -400,7 +510,7 @@ struct Table::Impl : detail::TableData {
         for (const IndexInfo& ix : indexes) {
             if (!ix.def.unique && !ix.def.primary) continue;
             std::size_t pos =
-                ix.order.lowerBound([&](RecId x) { return compareKey(ix, x, kProbe, ix.fields.size()) < 0; });
+                ix.order.lowerBound([&](const Entry& x) { return compareKey(ix, x.id, kProbe, ix.fields.size()) < 0; });
             for (; pos < ix.order.size(); ++pos) {
                 RecId other = ix.order.at(pos);
                 if (compareKey(ix, other, kProbe, ix.fields.size()) != 0) break;
@@ -411,18 +521,30 @@ struct Table::Impl : detail::TableData {
         }
     }
 
+    static bool byId(const Entry& a, const Entry& b) { return a.id < b.id; }
+
+    // After a field's texts were renumbered, the prefixes that summarise them are rewritten; the
+    // order itself is unchanged, so nothing moves.
+    void adoptRelabels() {
+        bool any = false;
+        for (auto& dict : dictionaries) any |= std::exchange(dict.relabelled, false);
+        if (!any) return;
+        for (IndexInfo& ix : indexes) ix.order.rewrite([&](Entry& e) { e.prefix = orderPrefix(ix, records[e.id]); });
+    }
+
     void indexRecord(RecId id) {
-        natural.insert(id, std::less<RecId>());
-        for (IndexInfo& ix : indexes) ix.order.insert(id, lessFor(ix));
+        natural.insert({0, id}, byId);
+        for (IndexInfo& ix : indexes) ix.order.insert(entryOf(ix, id), lessFor(ix));
     }
 
     void unindexRecord(RecId id) {
-        natural.erase(id, std::less<RecId>());
-        for (IndexInfo& ix : indexes) ix.order.erase(id, lessFor(ix));
+        natural.erase({0, id}, byId);
+        for (IndexInfo& ix : indexes) ix.order.erase(entryOf(ix, id), lessFor(ix));
     }
 
     void clearRecords() {
         records.clear();
+        for (auto& dict : dictionaries) dict.clear();
         liveCount = 0;
         natural.clear();
         for (IndexInfo& ix : indexes) ix.order.clear();
@@ -459,11 +581,13 @@ Table::Table(TableDef def) : d_(std::make_unique<Impl>(std::move(def))) {
                                  "index " + idef.name + " names the unknown field " + std::string(name));
             ix.fields.push_back(f);
             FieldInfo& info = d.fields[static_cast<std::size_t>(f)];
+            ix.wholeInPrefix = ix.fields.size() == 1 && info.def.type != FieldType::DateTime;
             if (info.def.type == FieldType::Text && info.keySlot < 0) info.keySlot = d.keySlots++;
             list = semi == std::string_view::npos ? std::string_view() : list.substr(semi + 1);
         }
         d.indexes.push_back(std::move(ix));
     }
+    d.dictionaries.resize(static_cast<std::size_t>(d.keySlots));
     if (!d.def.activeIndex.empty()) {
         d.isActive = true;  // only so that the name can be checked here
         setIndexName(d.def.activeIndex);
@@ -497,7 +621,7 @@ void Table::open() {
     }
     d.clearRecords();
     try {
-        detail::readPacket(bytes, d);
+        detail::readPacket(std::move(bytes), d);
         d.rebuildIndexes();
     } catch (const TableError& e) {
         d.clearRecords();
@@ -648,7 +772,7 @@ bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
         const Value& v = records[id].values[f];
         int c;
         if (wantedText && std::holds_alternative<std::string>(v)) {
-            int k = records[id].keys[static_cast<std::size_t>(fields[f].keySlot)].compare(wantedKey);
+            int k = records[id].atoms[static_cast<std::size_t>(fields[f].keySlot)]->key.compare(wantedKey);
             c = k < 0 ? -1 : k > 0;
         } else {
             c = compareValues(v, wanted, nullptr, nullptr);
@@ -656,7 +780,7 @@ bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
         return ix.def.descending ? -c : c;
     };
     auto scanRun = [&](const IndexInfo& ix, auto&& onMatch) {
-        std::size_t p = ix.order.lowerBound([&](RecId x) { return runOrder(ix, x) < 0; });
+        std::size_t p = ix.order.lowerBound([&](const Entry& x) { return runOrder(ix, x.id) < 0; });
         for (; p < ix.order.size(); ++p) {
             RecId id = ix.order.at(p);
             if (runOrder(ix, id) != 0) break;
@@ -708,8 +832,8 @@ bool Table::findKey(const std::vector<Value>& key) {
     std::size_t n = std::min(key.size(), ix.fields.size());
     d.buffer.values.assign(d.fields.size(), Value{});
     for (std::size_t i = 0; i < n; ++i) d.buffer.values[static_cast<std::size_t>(ix.fields[i])] = d.normalise(ix.fields[i], key[i]);
-    d.refreshKeys(d.buffer);
-    std::size_t p = ix.order.lowerBound([&](RecId x) { return d.compareKey(ix, x, kProbe, n) < 0; });
+    d.probeKeys(d.buffer, d.probeStore);
+    std::size_t p = ix.order.lowerBound([&](const Entry& x) { return d.compareKey(ix, x.id, kProbe, n) < 0; });
     RecId found = kNone;
     for (; p < ix.order.size(); ++p) {
         RecId id = ix.order.at(p);
@@ -816,8 +940,10 @@ void Table::post() {
             throw TableError(TableError::Kind::PostAborted, e.what());
         }
     }
-    d.refreshKeys(d.buffer);
+    d.probeKeys(d.buffer, d.probeStore);
     d.checkUnique(d.editing);
+    d.internKeys(d.buffer);
+    d.adoptRelabels();
     RecId id;
     if (d.state == State::Insert) {
         id = static_cast<RecId>(d.records.size());
@@ -826,6 +952,7 @@ void Table::post() {
     } else {
         id = d.editing;
         d.unindexRecord(id);
+        d.releaseKeys(d.records[id]);
         d.records[id] = std::move(d.buffer);
     }
     d.indexRecord(id);
@@ -846,7 +973,7 @@ void Table::deleteRecord() {
     d.unindexRecord(gone);
     d.records[gone].live = false;
     d.records[gone].values.clear();
-    d.records[gone].keys.clear();
+    d.releaseKeys(d.records[gone]);
     --d.liveCount;
     d.changed();
     std::size_t p = d.scan(pos, 1);

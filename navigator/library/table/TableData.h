@@ -3,6 +3,8 @@
 // persistence entry points.
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,10 +15,51 @@
 
 namespace vlm::library::detail {
 
+// One distinct text of a field that indexes sort on. Its label orders it among the field's other texts
+// (by order key, then exactly), so that index comparisons are comparisons of two integers.
+struct TextAtom {
+    std::string key;   // order key: case and accents left out
+    std::string text;  // the text itself
+    std::uint64_t label = 0;  // 0: a search value, not part of the dictionary
+    std::uint32_t refs = 0;
+};
+
+// The distinct texts of one field, in order. Labels leave room between neighbours; when a new text
+// finds none, every label of the field is renumbered (in the same order) and `relabelled` is set.
+class TextDictionary {
+public:
+    const TextAtom* acquire(const std::string& text);
+    void release(const TextAtom* atom);
+    void clear() {
+        byText_.clear();
+        atoms_.clear();
+    }
+    bool relabelled = false;
+
+    static constexpr std::uint64_t kLimit = 1ULL << 62;  // labels stay below
+
+private:
+    struct Less {
+        using is_transparent = void;
+        bool operator()(const std::unique_ptr<TextAtom>& a, const std::unique_ptr<TextAtom>& b) const {
+            return before(*a, *b);
+        }
+        bool operator()(const std::unique_ptr<TextAtom>& a, const TextAtom& b) const { return before(*a, b); }
+        bool operator()(const TextAtom& a, const std::unique_ptr<TextAtom>& b) const { return before(a, *b); }
+        static bool before(const TextAtom& a, const TextAtom& b) {
+            int c = a.key.compare(b.key);
+            return c != 0 ? c < 0 : a.text < b.text;
+        }
+    };
+    std::set<std::unique_ptr<TextAtom>, Less> atoms_;
+    // Most texts repeat (a folder, an artist, a media type): those are found without ordering.
+    std::unordered_map<std::string_view, TextAtom*> byText_;
+};
+
 struct Record {
     std::vector<Value> values;
-    // Order keys of the texts that indexes sort on, one per keyed field.
-    std::vector<std::string> keys;
+    // The atoms of the texts that indexes sort on, one per keyed field (null for a null field).
+    std::vector<const TextAtom*> atoms;
     bool live = true;
 };
 
@@ -41,7 +84,15 @@ struct TableData {
     int findField(std::string_view name) const;  // -1 when unknown
     // The value converted to the field's type, texts cut to its size; TableError::BadValue otherwise.
     Value normalise(int field, const Value& value) const;
-    void refreshKeys(Record& r) const;
+    // The same for a text arriving from a file, without copying it when it fits.
+    Value normaliseText(int field, std::string&& text) const;
+    std::vector<TextDictionary> dictionaries;  // one per keyed field
+
+    // Gives a stored record its atoms (the record must not hold any yet); release gives them back.
+    void internKeys(Record& r);
+    void releaseKeys(Record& r);
+    // Atoms for a search value, kept in `store`, outside the dictionaries.
+    void probeKeys(Record& r, std::vector<TextAtom>& store) const;
 };
 
 // A decimal integer with optional sign and surrounding blanks, within 32 bits.
@@ -62,6 +113,6 @@ CompiledFilter compileFilter(std::string_view text, const TableData& table);
 // The whole table as an XML data packet, and back. readPacket replaces the records; it throws
 // TableError::FileUnreadable with the reason when the packet cannot be taken with certainty.
 std::string writePacket(const TableData& table);
-void readPacket(std::string_view bytes, TableData& table);
+void readPacket(std::string bytes, TableData& table);
 
 }  // namespace vlm::library::detail

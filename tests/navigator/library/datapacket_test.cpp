@@ -65,25 +65,36 @@ TEST(DataPacket, EveryFieldTypeSurvivesASaveAndALoad) {
 }
 
 TEST(DataPacket, ALegacySingleBytePacketLoads) {
-    TempDir dir;
     // As the older engine wrote them: no encoding declared, Windows-1252 bytes, inserted rows marked,
-    // a column this table does not have, a plain date.
-    writeFile(dir / "legacy.xml",
-              "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-              "<FIELD attrname=\"ident\" fieldtype=\"i4\"/><FIELD attrname=\"PathName\" fieldtype=\"string\" "
-              "WIDTH=\"252\"/><FIELD attrname=\"pathDate\" fieldtype=\"date\"/><FIELD attrname=\"Old\" "
-              "fieldtype=\"string\" WIDTH=\"5\"/></FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" "
-              "LCID=\"1036\"/></METADATA><ROWDATA><ROW RowState=\"4\" ident=\"1\" PathName=\"C:\\Caf\xe9\\l\xb7\xe9t\xe9\\\" "
-              "pathDate=\"20040119\" Old=\"x\"/><ROW ident=\"2\" PATHNAME=\"D:\\\"/></ROWDATA></DATAPACKET>");
-    Table t(folderDef());
-    t.setFileName(dir / "legacy.xml");
-    t.open();
-    ASSERT_EQ(t.recordCount(), 2);
-    t.first();
-    EXPECT_EQ(t.asString("PathName"), "C:\\Café\\l·été\\");
-    EXPECT_EQ(t.asDateTime("pathDate").format("%Y-%m-%d"), "2004-01-19");
-    t.next();
-    EXPECT_EQ(t.asString("PathName"), "D:\\");
+    // a column this table does not have, a plain date. The second form, with a comment and a value
+    // holding a carriage return, is read by the general XML path rather than the row scanner.
+    const std::string head =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ident\" fieldtype=\"i4\"/><FIELD attrname=\"PathName\" fieldtype=\"string\" "
+        "WIDTH=\"252\"/><FIELD attrname=\"pathDate\" fieldtype=\"date\"/><FIELD attrname=\"Old\" "
+        "fieldtype=\"string\" WIDTH=\"5\"/></FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" "
+        "LCID=\"1036\"/></METADATA>";
+    const std::string row1 =
+        "<ROW RowState=\"4\" ident=\"1\" PathName=\"C:\\Caf\xe9\\l\xb7\xe9t\xe9\\\" pathDate=\"20040119\" Old=\"x\"/>";
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"as written", head + "<ROWDATA>" + row1 + "<ROW ident=\"2\" PATHNAME=\"D:\\\"/></ROWDATA></DATAPACKET>"},
+        {"unusual", head + "<ROWDATA>\r\n" + row1 + "<!-- kept by hand -->\r\n<ROW ident='2' PATHNAME='D:\\&#13;'/>"
+                    "</ROWDATA></DATAPACKET>"},
+    };
+    for (const auto& [label, content] : forms) {
+        SCOPED_TRACE(label);
+        TempDir dir;
+        writeFile(dir / "legacy.xml", content);
+        Table t(folderDef());
+        t.setFileName(dir / "legacy.xml");
+        t.open();
+        ASSERT_EQ(t.recordCount(), 2);
+        t.first();
+        EXPECT_EQ(t.asString("PathName"), "C:\\Café\\l·été\\");
+        EXPECT_EQ(t.asDateTime("pathDate").format("%Y-%m-%d"), "2004-01-19");
+        t.next();
+        EXPECT_EQ(t.asString("PathName"), label == "unusual" ? "D:\\\r" : "D:\\");
+    }
 }
 
 TEST(DataPacket, PacketsThatCannotBeTakenWithCertaintyAreRefused) {
