@@ -1,1 +1,494 @@
-// placeholder
+#include "navigator/library/Tdmml.h"
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/drives/ProgramFolder.h"
+#include "platform/fs/HostFiles.h"
+#include "platform/text/Text.h"
+
+namespace vlm::library {
+
+namespace {
+
+// The index, filter and position of a table that an operation borrows and gives back.
+struct View {
+    std::string index;
+    std::string filter;
+    bool filtered = false;
+    int recNo = 0;
+};
+
+View saveView(const Table& t) {
+    return {t.indexName(), t.filter(), t.filtered(), t.active() ? t.recNo() : 0};
+}
+
+void restoreView(Table& t, const View& v, bool position) {
+    t.setIndexName(v.index);
+    t.setFiltered(false);
+    t.setFilter(v.filter);
+    t.setFiltered(v.filtered);
+    if (position && v.recNo > 0) t.setRecNo(v.recNo);
+}
+
+// Runs `work` on the table and gives the borrowed view back whether or not it succeeds.
+template <class Work>
+auto withView(Table& t, bool position, Work&& work) {
+    const View saved = saveView(t);
+    try {
+        auto result = work();
+        restoreView(t, saved, position);
+        return result;
+    } catch (...) {
+        if (t.state() == Table::State::Edit || t.state() == Table::State::Insert) t.cancel();
+        restoreView(t, saved, position);
+        throw;
+    }
+}
+
+std::string quotedTypeFilter(std::string_view separator, std::string_view type) {
+    return "MediaType" + std::string(separator) + "'" + std::string(type) + "'";
+}
+
+}  // namespace
+
+Tdmml::Tdmml(std::string programFolder, const platform::FileSystem& files, platform::TraceFn trace)
+    : programFolder_(platform::applyFolderRule(programFolder)), files_(files), trace_(std::move(trace)) {
+    for (LibraryTable t : kLibraryTables) {
+        bound_.at(index(t)) = std::make_unique<Table>(libraryTableDef(t));
+        removable_.at(index(t)) = std::make_unique<Table>(removableTableDef(t));
+    }
+    playList_ = std::make_unique<Table>(playListDef());
+    fileList_ = std::make_unique<Table>(fileListDef());
+    resetCounters();
+}
+
+Tdmml::~Tdmml() = default;
+
+void Tdmml::trace(std::string_view line) const {
+    if (trace_) trace_(line);
+}
+
+std::filesystem::path Tdmml::hostPath(std::string_view fileName) const {
+    const std::string win = programFolder_ + std::string(fileName);
+    auto host = files_.drives().toHost(win);
+    if (!host) throw std::runtime_error("the library file " + win + " is on no drive");
+    return *host;
+}
+
+std::string Tdmml::windowsName(const Table& t) const {
+    return programFolder_ + t.fileName().filename().string();
+}
+
+void Tdmml::resetCounters() {
+    counters_.fill(1);
+}
+
+void Tdmml::bindSet(bool removable) {
+    for (LibraryTable t : kLibraryTables) table(t).setFileName(hostPath(libraryFileName(t, removable)));
+    removableSelected_ = removable;
+}
+
+void Tdmml::DataModuleCreate() {
+    trace("Tdmml.DataModuleCreate.Begin");
+    resetCounters();
+
+    std::vector<Table*> all;
+    for (LibraryTable t : kLibraryTables) {
+        all.push_back(&table(t));
+        all.push_back(&removableTable(t));
+    }
+    all.push_back(playList_.get());
+    for (Table* t : all) t->close();
+    fileList_->close();
+
+    bindSet(false);
+    for (LibraryTable t : kLibraryTables) removableTable(t).setFileName(hostPath(libraryFileName(t, true)));
+    playList_->setFileName(hostPath(kPlayListFileName));
+
+    for (Table* t : all) {
+        if (files_.fileExists(windowsName(*t))) continue;
+        t->createDataSet();
+        t->save();
+        t->close();
+    }
+
+    try {
+        for (LibraryTable t : kLibraryTables) table(t).open();
+        playList_->open();
+        cdmediabibAmo().open();
+    } catch (const std::exception& e) {
+        trace(std::string("Tdmml.DataModuleCreate.EXCEPTION : ") + e.what());
+        for (Table* t : all) {
+            t->close();
+            setAside(*t);
+            t->createDataSet();
+            t->save();
+            t->open();
+        }
+    }
+
+    random_.seed(std::random_device{}());
+    trace("Tdmml.DataModuleCreate.end");
+}
+
+// Nothing the user had may be lost when the library is rebuilt: the old file is renamed, never deleted.
+void Tdmml::setAside(Table& t) {
+    const std::filesystem::path& file = t.fileName();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
+    const std::filesystem::path aside = fs::setAsideName(file);
+    std::filesystem::rename(file, aside, ec);
+    const std::string oldName = windowsName(t);
+    const std::string newName = programFolder_ + aside.filename().string();
+    if (ec) {
+        trace("Tdmml.DataModuleCreate: " + oldName + " cannot be set aside: " + ec.message());
+        // Rebuilding over it would lose the user's library; better not to start the library at all.
+        throw fs::FileError("the library file " + oldName + " cannot be set aside: " + ec.message(),
+                            ec.value());
+    }
+    trace("Tdmml.DataModuleCreate: " + oldName + " set aside as " + newName);
+}
+
+Table* Tdmml::findTable(std::string_view name) {
+    for (LibraryTable t : kLibraryTables) {
+        if (text::iequals(table(t).name(), name)) return &table(t);
+        if (text::iequals(removableTable(t).name(), name)) return &removableTable(t);
+    }
+    if (text::iequals(playList_->name(), name)) return playList_.get();
+    if (text::iequals(fileList_->name(), name)) return fileList_.get();
+    return nullptr;
+}
+
+// ---- Lookup-or-insert ------------------------------------------------------------------------------
+
+int Tdmml::nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,
+                     std::string_view name, int albumArtistIdent) {
+    const std::string trimmed(text::trim(name));
+    if (trimmed.empty()) return 0;
+    Table& t = table(which);
+    t.setIndexName(indexName);
+    if (t.locate(field, trimmed, true)) return t.asInteger("ident");
+    const int ident = NextIdent(which);
+    t.insert();
+    try {
+        t.setField("ident", ident);
+        t.setField(field, trimmed);
+        if (which == LibraryTable::cdmp3album) t.setField("ArtistIdent", albumArtistIdent);
+        t.post();
+    } catch (...) {
+        // Left in insert state the table would refuse every later lookup.
+        if (t.state() == Table::State::Insert) t.cancel();
+        throw;
+    }
+    return ident;
+}
+
+int Tdmml::GetArtistIdent(std::string_view name) {
+    return nameIdent(LibraryTable::CdArtist, "ixArtistName", "ArtistName", name, 0);
+}
+
+int Tdmml::GetGenreIdent(std::string_view name) {
+    return nameIdent(LibraryTable::CdMp3Genre, "ixGenreName", "GenreName", name, 0);
+}
+
+int Tdmml::GetAlbumIdent(std::string_view name, int artistIdent) {
+    return nameIdent(LibraryTable::cdmp3album, "ixalbumname", "albumname", name, artistIdent);
+}
+
+namespace {
+
+// The backslash-separated words of a folder, empty ones skipped: C:\Music\Rock\ has C:, Music, Rock.
+std::vector<std::string_view> folderWords(std::string_view folder) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find('\\', start);
+        if (end == std::string_view::npos) end = folder.size();
+        if (end > start) words.push_back(folder.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+// Drive roots are not looked up (a removable drive may have no disc in it): they get the current date.
+DateTime folderDate(const platform::FileSystem& files, std::string_view folder) {
+    std::string path = replaceAll(std::string(folder), "/", "\\");
+    path = replaceAll(std::move(path), "\xC2\xB7", "'");  // stored text form back to the name on disk
+    const std::size_t cut = path.find_last_of("\\:");
+    std::string part = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    if (part.empty() || part.back() != '\\') part += '\\';
+    const std::size_t length = text::isValidUtf8(part) ? text::utf8Length(part) : part.size();
+    if (length < 4) return DateTime::now();
+    part.pop_back();
+    auto written = files.lastWriteTime(part);
+    return written ? DateTime::fromSystem(*written) : DateTime::now();
+}
+
+}  // namespace
+
+int Tdmml::folderIdent(LibraryTable which, std::string_view folder) {
+    const std::string trimmed(text::trim(folder));
+    if (trimmed.empty()) return 0;
+    Table& t = table(which);
+    t.setIndexName(which == LibraryTable::CdPath          ? "CdPathIndex2"
+                   : which == LibraryTable::cdpicturepath ? "cdpicturepathIndex2"
+                                                          : "cdVideoPathIndex2");
+    if (t.locate("PathName", trimmed, true)) return t.asInteger("ident");
+
+    const std::vector<std::string_view> words = folderWords(trimmed);
+    const DateTime date = folderDate(files_, trimmed);
+    std::string dateText;
+    try {
+        dateText = date.format("%d/%m/%Y");
+    } catch (const std::exception&) {
+        dateText.clear();
+    }
+    const int ident = NextIdent(which);
+    t.insert();
+    try {
+        t.setField("ident", ident);
+        t.setField("PathName", trimmed);
+        t.setField("pathDate", date);
+        t.setField("PathAffName", words.size() > 1 ? std::string(words.back()) : trimmed);
+        t.setField("pathDateStr", dateText);
+        t.setField("pathLevel", static_cast<std::int32_t>(words.size()));
+        t.post();
+    } catch (...) {
+        if (t.state() == Table::State::Insert) t.cancel();
+        throw;
+    }
+    return ident;
+}
+
+int Tdmml::GetAudioPathIdent(std::string_view folder) {
+    return folderIdent(LibraryTable::CdPath, folder);
+}
+
+int Tdmml::GetPicturePathIdent(std::string_view folder) {
+    return folderIdent(LibraryTable::cdpicturepath, folder);
+}
+
+int Tdmml::GetVideoPathIdent(std::string_view folder) {
+    return folderIdent(LibraryTable::cdVideoPath, folder);
+}
+
+// ---- Links ---------------------------------------------------------------------------------------------
+
+void Tdmml::addLink(LibraryTable which, std::string_view pairIndex, std::string_view identField,
+                    const std::vector<std::pair<std::string_view, Value>>& values) {
+    Table& t = table(which);
+    t.setIndexName(pairIndex);
+    t.insert();
+    try {
+        for (const auto& [field, value] : values) t.setField(field, value);
+        t.setField(identField, counter(which));
+        t.post();
+    } catch (const TableError& e) {
+        if (t.state() == Table::State::Insert) t.cancel();
+        // The pair is already linked: nothing to add, and the ident stays free for the next link.
+        if (e.kind == TableError::Kind::KeyViolation) return;
+        throw;
+    } catch (...) {
+        if (t.state() == Table::State::Insert) t.cancel();
+        throw;
+    }
+    setCounter(which, counter(which) + 1);
+}
+
+void Tdmml::AddArtistAlbum(int artistIdent, int albumIdent, std::string_view albumName,
+                           std::string_view artistName) {
+    addLink(LibraryTable::cdArtistAlbum, "cdArtistAlbumIndex7", "Ident",
+            {{"AlbumIdent", albumIdent},
+             {"ArtistIdent", artistIdent},
+             {"AlbumName", std::string(albumName)},
+             {"ArtistName", std::string(artistName)}});
+}
+
+void Tdmml::AddArtistGenre(int artistIdent, int genreIdent, std::string_view genreName,
+                           std::string_view artistName) {
+    addLink(LibraryTable::cdArtistGenre, "cdArtistGenreIndex3", "ident",
+            {{"ArtistIdent", artistIdent},
+             {"GenreIdent", genreIdent},
+             {"ArtistName", std::string(artistName)},
+             {"GenreName", std::string(genreName)}});
+}
+
+// ---- Sets, emptying, saving ------------------------------------------------------------------------
+
+void Tdmml::SelectTableSet(bool removable) {
+    if (removable == removableSelected_) return;
+    SaveAll();
+    for (LibraryTable t : kLibraryTables) table(t).close();
+    bindSet(removable);
+    for (LibraryTable t : kLibraryTables) table(t).open();
+}
+
+void Tdmml::EmptyLibrary() {
+    for (LibraryTable t : kLibraryTables) {
+        table(t).emptyTable();
+        table(t).save();
+    }
+    resetCounters();
+}
+
+void Tdmml::SaveAll() {
+    for (LibraryTable t : kLibraryTables) table(t).save();
+    playList_->save();
+}
+
+void Tdmml::RecountIdents() {
+    for (LibraryTable which : kLibraryTables) {
+        Table& t = table(which);
+        const bool wasFiltered = t.filtered();
+        t.setFiltered(false);
+        t.setIndexName(identIndexName(which));
+        int next = 1;
+        if (!t.isEmpty()) {
+            t.last();
+            next = t.asInteger("ident") + 1;
+        }
+        setCounter(which, next);
+        t.setFiltered(wasFiltered);
+    }
+}
+
+void Tdmml::ClearMedia(bool audio, bool video, bool picture) {
+    if (audio && video && picture) {
+        EmptyLibrary();
+    } else {
+        std::string filter;
+        auto add = [&filter](bool chosen, std::string_view type) {
+            if (!chosen) return;
+            if (!filter.empty()) filter += " OR ";
+            filter += quotedTypeFilter(" = ", type);
+        };
+        add(audio, AudioFileWMedia);
+        add(video, VideoFileWMedia);
+        add(picture, PictureFileWMedia);
+        Table& media = cdmediabib();
+        if (!media.active()) media.open();
+        if (!filter.empty()) {
+            media.setFiltered(false);
+            media.setFilter(filter);
+            media.setFiltered(true);
+            // Each delete makes the next passing record current, so this many deletes from the first
+            // take every one of them.
+            const int doomed = media.recordCount();
+            media.first();
+            for (int i = 0; i < doomed; ++i) media.deleteRecord();
+        }
+        media.setFiltered(false);
+        media.setFilter("");
+    }
+
+    SelectTableSet(true);
+    SelectTableSet(false);
+
+    auto clear = [this](LibraryTable t) {
+        table(t).emptyTable();
+        table(t).save();
+        setCounter(t, 1);
+    };
+    if (audio) {
+        for (LibraryTable t :
+             {LibraryTable::CdArtist, LibraryTable::CdMp3Genre, LibraryTable::cdmp3album,
+              LibraryTable::cdArtistAlbum, LibraryTable::cdArtistGenre, LibraryTable::CdPath})
+            clear(t);
+        setCounter(LibraryTable::cdmediabib, 1);
+    }
+    if (video) clear(LibraryTable::cdVideoPath);
+    if (picture) clear(LibraryTable::cdpicturepath);
+    SaveAll();
+}
+
+// ---- Files ---------------------------------------------------------------------------------------------
+
+bool Tdmml::FindFile(std::string_view fileName) {
+    Table& media = cdmediabib();
+    media.setIndexName("cdmediabibIndex17");
+    media.setFiltered(false);
+    return media.locate("mediaFileName", std::string(text::trim(fileName)), false);
+}
+
+bool Tdmml::IsFileNew(std::string_view fileName) {
+    if (removableSelected_) return true;
+    Table& media = cdmediabib();
+    return withView(media, false, [&] { return !FindFile(fileName); });
+}
+
+// ---- Counts --------------------------------------------------------------------------------------------
+
+int Tdmml::AlbumCount() {
+    return cdmp3album().recordCount();
+}
+int Tdmml::ArtistCount() {
+    return CdArtist().recordCount();
+}
+int Tdmml::GenreCount() {
+    return CdMp3Genre().recordCount();
+}
+int Tdmml::PicturePathCount() {
+    return cdpicturepath().recordCount();
+}
+int Tdmml::VideoPathCount() {
+    return cdVideoPath().recordCount();
+}
+int Tdmml::ArtistAlbumCount() {
+    return cdArtistAlbum().recordCount();
+}
+int Tdmml::ArtistGenreCount() {
+    return cdArtistGenre().recordCount();
+}
+int Tdmml::PlayListCount() {
+    return playList_->recordCount();
+}
+
+int Tdmml::countMediaType(std::string_view filterText, bool restore) {
+    Table& media = cdmediabib();
+    auto count = [&] {
+        media.setFiltered(false);
+        media.setFilter(std::string(filterText));
+        media.setFiltered(true);
+        return media.recordCount();
+    };
+    if (restore) return withView(media, true, count);
+    const int n = count();
+    media.setFiltered(false);
+    return n;
+}
+
+int Tdmml::AudioCdCount() {
+    return countMediaType(quotedTypeFilter(" = ", AudioCD), false);
+}
+int Tdmml::AudioFileCount() {
+    return countMediaType(quotedTypeFilter("=", AudioFileWMedia), true);
+}
+int Tdmml::PictureFileCount() {
+    return countMediaType(quotedTypeFilter("=", PictureFileWMedia), true);
+}
+int Tdmml::VideoFileCount() {
+    return countMediaType(quotedTypeFilter("=", VideoFileWMedia), true);
+}
+
+bool Tdmml::MoveBy(Table& t, int distance) {
+    if (distance == 0) return true;
+    if (t.moveBy(distance) == distance) return true;
+    if (distance < 0)
+        t.first();
+    else
+        t.last();
+    return false;
+}
+
+}  // namespace vlm::library

@@ -1,1 +1,512 @@
+#include "navigator/library/Tdmml.h"
+
 #include <gtest/gtest.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "navigator/library/TableDefs.h"
+#include "platform/drives/DriveMap.h"
+#include "platform/drives/FileSystem.h"
+#include "support/TempDir.h"
+
+namespace vlm::library {
+namespace {
+
+namespace fsys = std::filesystem;
+using platform::DriveMap;
+using platform::FileSystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::vector<std::string> kNineteenFiles = {
+    "mediabib.xml",         "mediaartist.xml",         "mediamp3genre.xml",       "mediamp3album.xml",
+    "mediaArtistAlbum.xml", "mediaartistgenre.xml",    "mediaPicturepath.xml",    "mediapath.xml",
+    "mediaVideopath.xml",   "mediabibAmo.xml",         "mediaartistAmo.xml",      "mediamp3genreAmo.xml",
+    "mediamp3albumAmo.xml", "mediaArtistAlbumAmo.xml", "mediaartistgenreAmo.xml", "mediaPicturepathAmo.xml",
+    "mediapathAmo.xml",     "mediaVideopathAmo.xml",   "mediaplaylist.xml",
+};
+
+// The program folder is C:\, which the drive map shows as a fresh temporary folder.
+class TdmmlTest : public ::testing::Test {
+protected:
+    TdmmlTest() : map_(DriveMap::parse("C=" + t_.path().string())), files_(map_) {}
+
+    std::unique_ptr<Tdmml> create() {
+        auto dm = std::make_unique<Tdmml>("C:\\", files_,
+                                          [this](std::string_view line) { traces_.emplace_back(line); });
+        dm->DataModuleCreate();
+        return dm;
+    }
+
+    std::vector<std::string> filesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : fsys::directory_iterator(t_.path()))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A library file read back on its own, as the next start would read it.
+    std::unique_ptr<Table> load(const std::string& file, TableDef def) const {
+        auto table = std::make_unique<Table>(std::move(def));
+        table->setFileName(t_ / file);
+        table->open();
+        return table;
+    }
+
+    bool traced(std::string_view part) const {
+        return std::any_of(traces_.begin(), traces_.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    TempDir t_;
+    DriveMap map_;
+    FileSystem files_;
+    std::vector<std::string> traces_;
+};
+
+void addMedia(Tdmml& dm, std::string_view type, const std::string& fileName) {
+    Table& m = dm.cdmediabib();
+    m.insert();
+    m.setField("Ident", dm.NextIdent(LibraryTable::cdmediabib));
+    m.setField("MediaFileName", fileName);
+    m.setField("MediaType", std::string(type));
+    m.post();
+}
+
+TEST_F(TdmmlTest, FreshFolderGetsNineteenEmptyFilesThatTheNextStartReads) {
+    auto dm = create();
+    std::vector<std::string> expected = kNineteenFiles;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesInFolder(), expected);
+    EXPECT_EQ(traces_.front(), "Tdmml.DataModuleCreate.Begin");
+    EXPECT_EQ(traces_.back(), "Tdmml.DataModuleCreate.end");
+    EXPECT_FALSE(dm->RemovableSelected());
+    for (LibraryTable t : kLibraryTables) {
+        SCOPED_TRACE(std::string(libraryFileName(t, false)));
+        EXPECT_EQ(load(std::string(libraryFileName(t, false)), libraryTableDef(t))->recordCount(), 0);
+        EXPECT_EQ(load(std::string(libraryFileName(t, true)), removableTableDef(t))->recordCount(), 0);
+        EXPECT_TRUE(dm->table(t).active());
+        EXPECT_EQ(dm->counter(t), 1);
+    }
+    EXPECT_TRUE(dm->cdmediaPlayList().active());
+    EXPECT_TRUE(dm->cdmediabibAmo().active());
+
+    traces_.clear();
+    auto again = create();
+    EXPECT_EQ(traces_,
+              (std::vector<std::string>{"Tdmml.DataModuleCreate.Begin", "Tdmml.DataModuleCreate.end"}));
+    EXPECT_EQ(filesInFolder(), expected);
+}
+
+TEST_F(TdmmlTest, UnreadableFileRebuildsTheLibraryWithEveryOldFileKeptAside) {
+    {
+        auto dm = create();
+        dm->GetArtistIdent("Kept Artist");
+        addMedia(*dm, AudioFileWMedia, "C:\\Music\\kept.mp3");
+        dm->SaveAll();
+    }
+    const std::string oldMedia = readFile(t_ / "mediabib.xml");
+    ASSERT_NE(oldMedia.find("kept.mp3"), std::string::npos);
+    writeFile(t_ / "mediamp3genre.xml", "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+
+    traces_.clear();
+    auto dm = create();
+    EXPECT_EQ(dm->ArtistCount(), 0);
+    EXPECT_EQ(dm->cdmediabib().recordCount(), 0);
+
+    // Every one of the nineteen files was renamed, none deleted, and each rename was traced.
+    std::vector<std::string> aside;
+    for (const std::string& name : filesInFolder())
+        if (name.find(".unreadable-") != std::string::npos) aside.push_back(name);
+    EXPECT_EQ(aside.size(), 19u);
+    int setAsideTraces = 0;
+    for (const std::string& name : kNineteenFiles) {
+        SCOPED_TRACE(name);
+        auto it = std::find_if(aside.begin(), aside.end(),
+                               [&](const std::string& a) { return a.rfind(name + ".unreadable-", 0) == 0; });
+        ASSERT_NE(it, aside.end());
+        EXPECT_TRUE(traced("C:\\" + name + " set aside as C:\\" + *it));
+        ++setAsideTraces;
+        EXPECT_TRUE(fsys::exists(t_ / name));
+    }
+    EXPECT_EQ(setAsideTraces, 19);
+    for (const std::string& a : aside) {
+        if (a.rfind("mediabib.xml.", 0) == 0) {
+            EXPECT_EQ(readFile(t_ / a), oldMedia);
+        }
+        if (a.rfind("mediamp3genre.xml.", 0) == 0) {
+            EXPECT_EQ(readFile(t_ / a), "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+        }
+    }
+
+    // The rebuilt files are sound: the next start needs no recovery.
+    traces_.clear();
+    create();
+    EXPECT_FALSE(traced("set aside"));
+}
+
+TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
+    auto dm = create();
+    struct Case {
+        const char* what;
+        std::function<int(std::string_view)> get;
+        LibraryTable table;
+    };
+    const Case cases[] = {
+        {"artist", [&](std::string_view n) { return dm->GetArtistIdent(n); }, LibraryTable::CdArtist},
+        {"genre", [&](std::string_view n) { return dm->GetGenreIdent(n); }, LibraryTable::CdMp3Genre},
+        {"album", [&](std::string_view n) { return dm->GetAlbumIdent(n, 7); }, LibraryTable::cdmp3album},
+    };
+    const std::string longName(150, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.get("Abba"), 2);
+        EXPECT_EQ(c.get("  ABBA "), 2);
+        EXPECT_EQ(c.get("abba"), 2);
+        EXPECT_EQ(c.get("   "), 0);
+        EXPECT_EQ(c.get(""), 0);
+        EXPECT_EQ(c.get("Queen"), 3);
+        // A name longer than its column is stored cut; the same long name must find that record.
+        EXPECT_EQ(c.get(longName), 4);
+        EXPECT_EQ(c.get(longName), 4);
+        EXPECT_EQ(dm->table(c.table).recordCount(), 3);
+        EXPECT_EQ(dm->counter(c.table), 4);
+    }
+    ASSERT_TRUE(dm->cdmp3album().locate("albumname", std::string("Abba")));
+    EXPECT_EQ(dm->cdmp3album().asInteger("ArtistIdent"), 7);
+}
+
+TEST_F(TdmmlTest, AfterEmptyLibraryRecordsStartAtTwoAndLinksAtOne) {
+    auto dm = create();
+    const int artist = dm->GetArtistIdent("Old");
+    dm->AddArtistAlbum(artist, dm->GetAlbumIdent("Old album", 0), "Old album", "Old");
+    dm->GetAudioPathIdent("C:\\Old\\");
+    addMedia(*dm, AudioFileWMedia, "C:\\Old\\a.mp3");
+    Table& pl = dm->cdmediaPlayList();
+    pl.insert();
+    pl.setField("ident", 1);
+    pl.setField("Position", 1);
+    pl.post();
+
+    dm->EmptyLibrary();
+    for (LibraryTable t : kLibraryTables) {
+        SCOPED_TRACE(dm->table(t).name());
+        EXPECT_EQ(dm->table(t).recordCount(), 0);
+        EXPECT_EQ(load(std::string(libraryFileName(t, false)), libraryTableDef(t))->recordCount(), 0);
+    }
+    EXPECT_EQ(dm->PlayListCount(), 1);
+
+    EXPECT_EQ(dm->GetArtistIdent("New"), 2);
+    EXPECT_EQ(dm->GetGenreIdent("Rock"), 2);
+    EXPECT_EQ(dm->GetAlbumIdent("New album", 0), 2);
+    EXPECT_EQ(dm->GetAudioPathIdent("C:\\New\\"), 2);
+    EXPECT_EQ(dm->GetPicturePathIdent("C:\\New\\"), 2);
+    EXPECT_EQ(dm->GetVideoPathIdent("C:\\New\\"), 2);
+    EXPECT_EQ(dm->NextIdent(LibraryTable::cdmediabib), 2);
+
+    dm->AddArtistAlbum(2, 2, "New album", "New");
+    dm->AddArtistGenre(2, 2, "Rock", "New");
+    ASSERT_TRUE(dm->cdArtistAlbum().locate("AlbumIdent", 2));
+    EXPECT_EQ(dm->cdArtistAlbum().asInteger("Ident"), 1);
+    ASSERT_TRUE(dm->cdArtistGenre().locate("GenreIdent", 2));
+    EXPECT_EQ(dm->cdArtistGenre().asInteger("ident"), 1);
+
+    // A link already there is dropped and its ident stays free for the next link.
+    dm->AddArtistAlbum(2, 2, "New album", "New");
+    dm->AddArtistGenre(2, 2, "Rock", "New");
+    EXPECT_EQ(dm->cdArtistAlbum().state(), Table::State::Browse);
+    EXPECT_EQ(dm->ArtistAlbumCount(), 1);
+    EXPECT_EQ(dm->ArtistGenreCount(), 1);
+    dm->AddArtistAlbum(3, 2, "New album", "Other");
+    dm->AddArtistGenre(3, 2, "Rock", "Other");
+    ASSERT_TRUE(dm->cdArtistAlbum().locate("ArtistIdent", 3));
+    EXPECT_EQ(dm->cdArtistAlbum().asInteger("Ident"), 2);
+    ASSERT_TRUE(dm->cdArtistGenre().locate("ArtistIdent", 3));
+    EXPECT_EQ(dm->cdArtistGenre().asInteger("ident"), 2);
+}
+
+TEST_F(TdmmlTest, TwoArtistsShareOneAlbumRecordThroughTwoLinks) {
+    auto dm = create();
+    const int a = dm->GetArtistIdent("Artist A");
+    const int b = dm->GetArtistIdent("Artist B");
+    const int albumOfA = dm->GetAlbumIdent("Greatest Hits", a);
+    const int albumOfB = dm->GetAlbumIdent("greatest hits", b);
+    EXPECT_EQ(albumOfA, albumOfB);
+    dm->AddArtistAlbum(a, albumOfA, "Greatest Hits", "Artist A");
+    dm->AddArtistAlbum(b, albumOfB, "greatest hits", "Artist B");
+    dm->AddArtistAlbum(a, albumOfA, "Greatest Hits", "Artist A");
+    EXPECT_EQ(dm->AlbumCount(), 1);
+    EXPECT_EQ(dm->ArtistAlbumCount(), 2);
+    EXPECT_EQ(dm->cdmp3album().asInteger("ArtistIdent"), a);
+}
+
+TEST_F(TdmmlTest, FolderRecordsCarryDisplayNameLevelAndDate) {
+    fsys::create_directories(t_ / "Music/Rock");
+    fsys::create_directories(t_ / "Music/Rock'n");
+    const auto rockTime = std::chrono::system_clock::from_time_t(1000000000);   // 2001-09-09
+    const auto quoteTime = std::chrono::system_clock::from_time_t(1100000000);  // 2004-11-09
+    ::utimbuf rock{1000000000, 1000000000}, quote{1100000000, 1100000000};
+    ASSERT_EQ(::utime((t_ / "Music/Rock").c_str(), &rock), 0);
+    ASSERT_EQ(::utime((t_ / "Music/Rock'n").c_str(), &quote), 0);
+    auto dm = create();
+
+    const DateTime before = DateTime::now();
+    const int root = dm->GetAudioPathIdent("C:\\");
+    const int missing = dm->GetAudioPathIdent("C:\\Music\\Gone\\");
+    const DateTime after = DateTime::now();
+    const int rockId = dm->GetAudioPathIdent(" C:\\Music\\Rock\\ ");
+    const int quoteId = dm->GetAudioPathIdent("C:\\Music\\Rock\xC2\xB7n\\");
+    EXPECT_EQ(dm->GetAudioPathIdent("c:\\MUSIC\\rock\\"), rockId);
+    EXPECT_EQ(dm->GetAudioPathIdent(""), 0);
+    EXPECT_EQ(dm->CdPath().recordCount(), 4);
+
+    struct Case {
+        int ident;
+        const char* affName;
+        int level;
+    };
+    const Case cases[] = {
+        {root, "C:\\", 1}, {missing, "Gone", 3}, {rockId, "Rock", 3}, {quoteId, "Rock\xC2\xB7n", 3}};
+    Table& paths = dm->CdPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.affName);
+        ASSERT_TRUE(paths.locate("ident", c.ident));
+        EXPECT_EQ(paths.asString("PathAffName"), c.affName);
+        EXPECT_EQ(paths.asInteger("pathLevel"), c.level);
+        EXPECT_EQ(paths.asString("pathDateStr"), paths.asDateTime("pathDate").format("%d/%m/%Y"));
+    }
+    for (int ident : {root, missing}) {
+        ASSERT_TRUE(paths.locate("ident", ident));
+        EXPECT_GE(paths.asDateTime("pathDate"), before);
+        EXPECT_LE(paths.asDateTime("pathDate"), after);
+    }
+    ASSERT_TRUE(paths.locate("ident", rockId));
+    EXPECT_EQ(paths.asString("PathName"), "C:\\Music\\Rock\\");
+    EXPECT_EQ(paths.asDateTime("pathDate"), DateTime::fromSystem(rockTime));
+    ASSERT_TRUE(paths.locate("ident", quoteId));
+    EXPECT_EQ(paths.asDateTime("pathDate"), DateTime::fromSystem(quoteTime));
+}
+
+TEST_F(TdmmlTest, EachFolderKindLivesInItsOwnFile) {
+    auto dm = create();
+    dm->GetAudioPathIdent("C:\\AudioFolder\\");
+    dm->GetPicturePathIdent("C:\\PictureFolder\\");
+    dm->GetVideoPathIdent("C:\\VideoFolder\\");
+    dm->SaveAll();
+    struct Case {
+        const char* file;
+        const char* holds;
+    };
+    for (const Case& c : {Case{"mediaPicturepath.xml", "AudioFolder"}, Case{"mediapath.xml", "PictureFolder"},
+                          Case{"mediaVideopath.xml", "VideoFolder"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string content = readFile(t_ / c.file);
+        for (const char* folder : {"AudioFolder", "PictureFolder", "VideoFolder"})
+            EXPECT_EQ(content.find(folder) != std::string::npos, std::string_view(folder) == c.holds)
+                << folder;
+    }
+}
+
+TEST_F(TdmmlTest, SelectingTheBoundSetSavesNothingAndTheOtherSetSavesFirst) {
+    auto dm = create();
+    const auto old = fsys::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const std::string& name : kNineteenFiles) fsys::last_write_time(t_ / name, old);
+    dm->GetArtistIdent("Unsaved");
+
+    dm->SelectTableSet(false);
+    for (const std::string& name : kNineteenFiles) EXPECT_EQ(fsys::last_write_time(t_ / name), old) << name;
+    EXPECT_EQ(readFile(t_ / "mediaartist.xml").find("Unsaved"), std::string::npos);
+
+    dm->SelectTableSet(true);
+    EXPECT_TRUE(dm->RemovableSelected());
+    EXPECT_NE(readFile(t_ / "mediaartist.xml").find("Unsaved"), std::string::npos);
+    EXPECT_EQ(dm->ArtistCount(), 0);
+    dm->GetArtistIdent("On the disc");
+
+    dm->SelectTableSet(false);
+    EXPECT_FALSE(dm->RemovableSelected());
+    EXPECT_NE(readFile(t_ / "mediaartistAmo.xml").find("On the disc"), std::string::npos);
+    EXPECT_EQ(dm->ArtistCount(), 1);
+    EXPECT_TRUE(dm->CdArtist().locate("ArtistName", std::string("Unsaved")));
+}
+
+// A library holding every media kind with its folders, artists, genres, albums and links.
+void fillLibrary(Tdmml& dm) {
+    const int artist = dm.GetArtistIdent("Artist");
+    const int genre = dm.GetGenreIdent("Genre");
+    const int album = dm.GetAlbumIdent("Album", 0);
+    dm.AddArtistAlbum(artist, album, "Album", "Artist");
+    dm.AddArtistGenre(artist, genre, "Genre", "Artist");
+    dm.GetAudioPathIdent("C:\\Music\\");
+    dm.GetVideoPathIdent("C:\\Video\\");
+    dm.GetPicturePathIdent("C:\\Pictures\\");
+    addMedia(dm, AudioFileWMedia, "C:\\Music\\1.mp3");
+    addMedia(dm, AudioFileWMedia, "C:\\Music\\2.mp3");
+    addMedia(dm, VideoFileWMedia, "C:\\Video\\1.avi");
+    addMedia(dm, PictureFileWMedia, "C:\\Pictures\\1.jpg");
+    addMedia(dm, PictureFileWMedia, "C:\\Pictures\\2.jpg");
+    addMedia(dm, PictureFileWMedia, "C:\\Pictures\\3.jpg");
+    addMedia(dm, AudioCD, "wmpcd://0/1");
+}
+
+TEST_F(TdmmlTest, ClearMediaRemovesOnlyTheChosenKinds) {
+    struct Case {
+        const char* name;
+        bool audio, video, picture;
+        int audioFiles, videoFiles, pictureFiles, audioCd;
+        int artists, audioFolders, videoFolders, pictureFolders;
+    };
+    const Case cases[] = {
+        {"audio", true, false, false, 0, 1, 3, 1, 0, 0, 1, 1},
+        {"video", false, true, false, 2, 0, 3, 1, 1, 1, 0, 1},
+        {"picture", false, false, true, 2, 1, 0, 1, 1, 1, 1, 0},
+        {"audio and picture", true, false, true, 0, 1, 0, 1, 0, 0, 1, 0},
+        {"all", true, true, true, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto dm = create();
+            dm->EmptyLibrary();
+            fillLibrary(*dm);
+            dm->SaveAll();
+            dm->ClearMedia(c.audio, c.video, c.picture);
+            EXPECT_FALSE(dm->RemovableSelected());
+            EXPECT_FALSE(dm->cdmediabib().filtered());
+            EXPECT_EQ(dm->cdmediabib().filter(), "");
+            EXPECT_EQ(dm->counter(LibraryTable::CdArtist), c.audio ? 1 : 2);
+            EXPECT_EQ(dm->counter(LibraryTable::cdVideoPath), c.video ? 1 : 2);
+            EXPECT_EQ(dm->counter(LibraryTable::cdpicturepath), c.picture ? 1 : 2);
+        }
+        // What is left is on disk, as the next start sees it.
+        auto dm = create();
+        EXPECT_EQ(dm->AudioFileCount(), c.audioFiles);
+        EXPECT_EQ(dm->VideoFileCount(), c.videoFiles);
+        EXPECT_EQ(dm->PictureFileCount(), c.pictureFiles);
+        EXPECT_EQ(dm->AudioCdCount(), c.audioCd);
+        EXPECT_EQ(dm->ArtistCount(), c.artists);
+        EXPECT_EQ(dm->GenreCount(), c.artists);
+        EXPECT_EQ(dm->AlbumCount(), c.artists);
+        EXPECT_EQ(dm->ArtistAlbumCount(), c.artists);
+        EXPECT_EQ(dm->ArtistGenreCount(), c.artists);
+        EXPECT_EQ(dm->CdPath().recordCount(), c.audioFolders);
+        EXPECT_EQ(dm->VideoPathCount(), c.videoFolders);
+        EXPECT_EQ(dm->PicturePathCount(), c.pictureFolders);
+    }
+}
+
+TEST_F(TdmmlTest, IsFileNewAndFindFileCompareTheTrimmedNameExactly) {
+    auto dm = create();
+    fillLibrary(*dm);
+    Table& media = dm->cdmediabib();
+    media.setIndexName("cdmediabibIndex10");
+    media.setFilter("MediaType = 'PictureFileWMedia'");
+    media.setFiltered(true);
+
+    // The filter hides the audio records; the check looks past it and gives the view back.
+    EXPECT_FALSE(dm->IsFileNew("  C:\\Music\\2.mp3 "));
+    EXPECT_TRUE(dm->IsFileNew("c:\\music\\2.mp3"));
+    EXPECT_TRUE(dm->IsFileNew("C:\\Music\\3.mp3"));
+    EXPECT_EQ(media.indexName(), "cdmediabibIndex10");
+    EXPECT_EQ(media.filter(), "MediaType = 'PictureFileWMedia'");
+    EXPECT_TRUE(media.filtered());
+    EXPECT_EQ(media.recordCount(), 3);
+
+    EXPECT_FALSE(dm->FindFile("c:\\music\\2.mp3"));
+    ASSERT_TRUE(dm->FindFile("C:\\Music\\2.mp3 "));
+    EXPECT_EQ(media.asString("MediaFileName"), "C:\\Music\\2.mp3");
+    EXPECT_EQ(media.indexName(), "cdmediabibIndex17");
+    EXPECT_FALSE(media.filtered());
+
+    dm->SaveAll();
+    dm->SelectTableSet(true);
+    addMedia(*dm, AudioFileWMedia, "D:\\track.mp3");
+    EXPECT_TRUE(dm->IsFileNew("D:\\track.mp3"));
+}
+
+TEST_F(TdmmlTest, RecountIdentsContinuesAfterTheLargestIdentBehindAnyFilter) {
+    auto dm = create();
+    Table& artists = dm->CdArtist();
+    for (int ident : {9, 5}) {
+        artists.insert();
+        artists.setField("ident", ident);
+        artists.setField("ArtistName", "Artist " + std::to_string(ident));
+        artists.post();
+    }
+    dm->AddArtistAlbum(5, 1, "x", "y");
+    dm->AddArtistAlbum(9, 1, "x", "z");
+    dm->AddArtistAlbum(9, 2, "w", "z");
+    artists.setFilter("ident = 5");
+    artists.setFiltered(true);
+
+    dm->RecountIdents();
+    EXPECT_EQ(dm->counter(LibraryTable::CdArtist), 10);
+    EXPECT_EQ(dm->counter(LibraryTable::cdArtistAlbum), 4);
+    EXPECT_EQ(dm->counter(LibraryTable::cdmediabib), 1);
+    EXPECT_EQ(dm->counter(LibraryTable::cdVideoPath), 1);
+    EXPECT_TRUE(artists.filtered());
+    EXPECT_EQ(artists.filter(), "ident = 5");
+    EXPECT_EQ(artists.recordCount(), 1);
+
+    artists.setFiltered(false);
+    EXPECT_EQ(dm->GetArtistIdent("Newcomer"), 11);
+    EXPECT_EQ(dm->GetGenreIdent("First genre"), 2);
+}
+
+TEST_F(TdmmlTest, MoveByStopsAtEitherEndAndSaysSo) {
+    auto dm = create();
+    for (int i = 0; i < 5; ++i) dm->GetArtistIdent("Artist " + std::to_string(i));
+    Table& t = dm->CdArtist();
+    struct Case {
+        int start;  // record number before the move
+        int distance;
+        bool full;
+        int end;
+    };
+    const Case cases[] = {
+        {3, 0, true, 3},  {1, 2, true, 3},    {1, 4, true, 5},   {2, 10, false, 5},
+        {5, 1, false, 5}, {4, -10, false, 1}, {1, -1, false, 1}, {5, -4, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " by " + std::to_string(c.distance));
+        t.setRecNo(c.start);
+        EXPECT_EQ(Tdmml::MoveBy(t, c.distance), c.full);
+        EXPECT_EQ(t.recNo(), c.end);
+    }
+}
+
+TEST_F(TdmmlTest, MediaTypeCountsGiveTheMediaTableBackAsTheyFoundIt) {
+    auto dm = create();
+    fillLibrary(*dm);
+    Table& media = dm->cdmediabib();
+    media.setIndexName("cdmediabibIndex17");
+    media.setFilter("MediaDrive = 'C'");
+    media.setFiltered(false);
+    media.setRecNo(4);
+    const std::string current = media.asString("MediaFileName");
+
+    EXPECT_EQ(dm->AudioFileCount(), 2);
+    EXPECT_EQ(dm->VideoFileCount(), 1);
+    EXPECT_EQ(dm->PictureFileCount(), 3);
+    EXPECT_EQ(media.indexName(), "cdmediabibIndex17");
+    EXPECT_EQ(media.filter(), "MediaDrive = 'C'");
+    EXPECT_FALSE(media.filtered());
+    EXPECT_EQ(media.asString("MediaFileName"), current);
+
+    media.setFiltered(true);
+    EXPECT_EQ(dm->AudioCdCount(), 1);
+    EXPECT_FALSE(media.filtered());
+}
+
+}  // namespace
+}  // namespace vlm::library
