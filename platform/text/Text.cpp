@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vlm::text {
 
@@ -84,6 +85,15 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
 
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Most of the system's texts are ASCII: step over eight such bytes at a time.
+        if (i + 8 <= s.size()) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, s.data() + i, 8);
+            if ((chunk & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         std::size_t len = sequenceLength(s, i);
         if (len == 0) return false;
         i += len;

@@ -169,33 +169,30 @@ const TextAtom* TextDictionary::acquire(const std::string& text) {
         ++known->second->refs;
         return known->second;
     }
-    TextAtom probe{collationKey(text), text, 0, 0};
-    auto it = atoms_.find(probe);
-    if (it == atoms_.end()) {
-        it = atoms_.insert(std::make_unique<TextAtom>(std::move(probe))).first;
-        byText_.emplace((*it)->text, it->get());
-        std::uint64_t low = it == atoms_.begin() ? 0 : (*std::prev(it))->label;
+    auto [it, added] = atoms_.insert(TextAtom{collationKey(text), text, 0, 0});
+    if (added) {
+        byText_.emplace(it->text, &*it);
+        std::uint64_t low = it == atoms_.begin() ? 0 : std::prev(it)->label;
         auto after = std::next(it);
-        std::uint64_t high = after == atoms_.end() ? kLimit : (*after)->label;
+        std::uint64_t high = after == atoms_.end() ? kLimit : after->label;
         constexpr std::uint64_t kStep = 1ULL << 32;
         if (high - low > 1) {
             // Texts tend to arrive in order (a folder after another): leave room after the last one.
-            (*it)->label = after == atoms_.end() && high - low > 2 * kStep ? low + kStep : low + (high - low) / 2;
+            it->label = after == atoms_.end() && high - low > 2 * kStep ? low + kStep : low + (high - low) / 2;
         } else {
             std::uint64_t gap = kLimit / (atoms_.size() + 1), label = 0;
-            for (auto& atom : atoms_) atom->label = label += gap;
+            for (const TextAtom& atom : atoms_) atom.label = label += gap;
             relabelled = true;
         }
     }
-    ++(*it)->refs;
-    return it->get();
+    ++it->refs;
+    return &*it;
 }
 
 void TextDictionary::release(const TextAtom* atom) {
-    if (!atom || --const_cast<TextAtom*>(atom)->refs > 0) return;
+    if (!atom || --atom->refs > 0) return;
     byText_.erase(atom->text);
-    auto it = atoms_.find(*atom);
-    if (it != atoms_.end()) atoms_.erase(it);
+    atoms_.erase(*atom);
 }
 
 void TableData::internKeys(Record& r) {
@@ -940,10 +937,14 @@ void Table::post() {
             throw TableError(TableError::Kind::PostAborted, e.what());
         }
     }
-    d.probeKeys(d.buffer, d.probeStore);
-    d.checkUnique(d.editing);
     d.internKeys(d.buffer);
     d.adoptRelabels();
+    try {
+        d.checkUnique(d.editing);
+    } catch (...) {
+        d.releaseKeys(d.buffer);
+        throw;
+    }
     RecId id;
     if (d.state == State::Insert) {
         id = static_cast<RecId>(d.records.size());

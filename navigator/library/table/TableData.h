@@ -20,8 +20,8 @@ namespace vlm::library::detail {
 struct TextAtom {
     std::string key;   // order key: case and accents left out
     std::string text;  // the text itself
-    std::uint64_t label = 0;  // 0: a search value, not part of the dictionary
-    std::uint32_t refs = 0;
+    mutable std::uint64_t label = 0;  // 0: a search value, not part of the dictionary
+    mutable std::uint32_t refs = 0;
 };
 
 // The distinct texts of one field, in order. Labels leave room between neighbours; when a new text
@@ -40,20 +40,14 @@ public:
 
 private:
     struct Less {
-        using is_transparent = void;
-        bool operator()(const std::unique_ptr<TextAtom>& a, const std::unique_ptr<TextAtom>& b) const {
-            return before(*a, *b);
-        }
-        bool operator()(const std::unique_ptr<TextAtom>& a, const TextAtom& b) const { return before(*a, b); }
-        bool operator()(const TextAtom& a, const std::unique_ptr<TextAtom>& b) const { return before(a, *b); }
-        static bool before(const TextAtom& a, const TextAtom& b) {
+        bool operator()(const TextAtom& a, const TextAtom& b) const {
             int c = a.key.compare(b.key);
             return c != 0 ? c < 0 : a.text < b.text;
         }
     };
-    std::set<std::unique_ptr<TextAtom>, Less> atoms_;
+    std::set<TextAtom, Less> atoms_;  // elements never move, so records may point at them
     // Most texts repeat (a folder, an artist, a media type): those are found without ordering.
-    std::unordered_map<std::string_view, TextAtom*> byText_;
+    std::unordered_map<std::string_view, const TextAtom*> byText_;
 };
 
 struct Record {
