@@ -2,6 +2,7 @@
 #include "platform/fs/UniqueFd.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,26 @@ std::string readWholeFile(const std::filesystem::path& path) {
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail("cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) fail("cannot read", path, EISDIR);
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ == 0) return;
+    // Populated at once: one request to the kernel instead of a page fault per page.
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (data_ == MAP_FAILED) {
+        data_ = nullptr;
+        fail("cannot read", path, errno);
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {

@@ -18,6 +18,20 @@ public:
 // Throws FileError (with the path and the system's reason) when the file cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// A whole file mapped read-only into memory, for large files read once from end to end.
+class MappedFile {
+public:
+    explicit MappedFile(const std::filesystem::path& path);  // throws FileError
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Replaces `path` with `data` so that readers see either the old or the new content, never a
 // mixture, even if the program stops half way: temporary file in the same folder, fsync, rename,
 // fsync of the folder. Throws FileError; on failure the old file is untouched and no temporary

@@ -347,15 +347,15 @@ constexpr unsigned kParseFlags = pugi::parse_default & ~pugi::parse_wconv_attrib
 
 // The packet as the engine writes it: the short head read as XML, the rows scanned. False when the
 // packet has another shape; the table is then left without records.
-bool readUsual(const std::string& content, TableData& t) {
+bool readUsual(std::string_view content, TableData& t) {
     std::size_t rows = content.find("<ROWDATA");
-    if (rows == std::string::npos) return false;
-    std::string head = content.substr(0, rows) + "</DATAPACKET>";
+    if (rows == std::string_view::npos) return false;
+    std::string head = std::string(content.substr(0, rows)) + "</DATAPACKET>";
     pugi::xml_document doc;
     if (!doc.load_buffer_inplace(head.data(), head.size(), kParseFlags, pugi::encoding_utf8)) return false;
     Columns columns = readColumns(doc.document_element(), t);
     RowReader reader(t, columns);
-    if (RowScanner(std::string_view(content).substr(rows), reader).scan()) return true;
+    if (RowScanner(content.substr(rows), reader).scan()) return true;
     for (Record& r : t.records) t.releaseKeys(r);
     t.records.clear();
     return false;
@@ -363,14 +363,15 @@ bool readUsual(const std::string& content, TableData& t) {
 
 }  // namespace
 
-void readPacket(std::string content, TableData& t) {
-    if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
+void readPacket(std::string_view content, TableData& t) {
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     // The engine that wrote the older files wrote single-byte text without saying so.
-    if (!text::isValidUtf8(content)) content = text::cp1252ToUtf8(content);
+    std::string converted;
+    if (!text::isValidUtf8(content)) content = converted = text::cp1252ToUtf8(content);
     if (!readUsual(content, t)) {
         pugi::xml_document doc;
         pugi::xml_parse_result parsed =
-            doc.load_buffer_inplace(content.data(), content.size(), kParseFlags, pugi::encoding_utf8);
+            doc.load_buffer(content.data(), content.size(), kParseFlags, pugi::encoding_utf8);
         if (!parsed)
             unreadable(std::string("not well-formed XML (") + parsed.description() + " at byte " +
                        std::to_string(parsed.offset) + ")");

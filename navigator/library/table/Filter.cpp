@@ -2,6 +2,7 @@
 // (AND binds tighter), field names in any letter case, blanks optional. Anything else is refused
 // rather than guessed at, since filter texts are built from what pages send.
 
+#include <algorithm>
 #include <cctype>
 
 #include "navigator/library/table/TableData.h"
@@ -25,6 +26,9 @@ public:
                 out.anyOf.back().push_back(comparison());
                 if (!keyword("AND")) break;
             }
+            // Integers first: they decide most records at the least cost.
+            std::stable_partition(out.anyOf.back().begin(), out.anyOf.back().end(),
+                                  [](const Comparison& c) { return std::holds_alternative<std::int32_t>(c.value); });
             if (!keyword("OR")) break;
         }
         skipBlanks();
@@ -72,7 +76,7 @@ private:
         FieldType type = table_.fields[static_cast<std::size_t>(field)].def.type;
         if (s_[pos_] == '\'') {
             if (type != FieldType::Text) fail(std::string(name) + " is not a text field");
-            return {field, quoted()};
+            return {field, quoted(), table_.fields[static_cast<std::size_t>(field)].keySlot};
         }
         if (type != FieldType::Integer) fail(std::string(name) + " is not an integer field");
         std::size_t start = pos_;
@@ -112,12 +116,21 @@ private:
 
 CompiledFilter compileFilter(std::string_view text, const TableData& table) { return Parser(text, table).parse(); }
 
+void CompiledFilter::bind(const TableData& table) {
+    for (auto& all : anyOf)
+        for (Comparison& c : all)
+            if (c.keySlot >= 0)
+                c.atom = table.dictionaries[static_cast<std::size_t>(c.keySlot)].find(std::get<std::string>(c.value));
+}
+
 bool CompiledFilter::passes(const Record& r) const {
     if (anyOf.empty()) return true;
     for (const auto& all : anyOf) {
         bool ok = true;
         for (const Comparison& c : all) {
-            if (r.values[static_cast<std::size_t>(c.field)] != c.value) {
+            bool equal = c.keySlot >= 0 ? c.atom && r.atoms[static_cast<std::size_t>(c.keySlot)] == c.atom
+                                        : r.values[static_cast<std::size_t>(c.field)] == c.value;
+            if (!equal) {
                 ok = false;
                 break;
             }

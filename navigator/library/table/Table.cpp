@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "navigator/library/table/TableData.h"
@@ -288,7 +289,8 @@ struct Table::Impl : detail::TableData {
 
     std::string filterText;
     bool filterOn = false;
-    CompiledFilter compiled;
+    mutable CompiledFilter compiled;
+    mutable std::uint64_t boundVersion = ~0ULL;
     mutable std::uint64_t countVersion = ~0ULL;
     mutable int cachedCount = 0;
 
@@ -358,7 +360,18 @@ struct Table::Impl : detail::TableData {
         return activeIndex < 0 ? natural : indexes[static_cast<std::size_t>(activeIndex)].order;
     }
 
-    bool passes(RecId id) const { return !filterOn || compiled.passes(records[id]); }
+    bool passes(RecId id) const {
+        if (!filterOn) return true;
+        bindFilter();
+        return compiled.passes(records[id]);
+    }
+
+    // The filter compares texts by their atoms, which come and go with the records.
+    void bindFilter() const {
+        if (boundVersion == structureVersion) return;
+        compiled.bind(*this);
+        boundVersion = structureVersion;
+    }
 
     void requireActive() const {
         if (!isActive) throw TableError(TableError::Kind::Closed, "table " + def.name + " is not open");
@@ -610,15 +623,15 @@ void Table::createDataSet() {
 
 void Table::open() {
     Impl& d = *d_;
-    std::string bytes;
+    std::optional<fs::MappedFile> file;
     try {
-        bytes = fs::readWholeFile(d.file);
+        file.emplace(d.file);
     } catch (const fs::FileError& e) {
         throw TableError(TableError::Kind::FileUnreadable, e.what());
     }
     d.clearRecords();
     try {
-        detail::readPacket(std::move(bytes), d);
+        detail::readPacket(file->bytes(), d);
         d.rebuildIndexes();
     } catch (const TableError& e) {
         d.clearRecords();
@@ -700,6 +713,7 @@ int Table::recordCount() const {
     d.requireActive();
     if (!d.filterOn) return static_cast<int>(d.liveCount);
     if (d.countVersion != d.structureVersion) {
+        d.bindFilter();
         int n = 0;
         for (const Record& r : d.records)
             if (r.live && d.compiled.passes(r)) ++n;
@@ -734,7 +748,7 @@ void Table::setFilter(std::string text) {
     Impl& d = *d_;
     if (d.filterOn) {
         d.compiled = detail::compileFilter(text, d);
-        d.countVersion = ~0ULL;
+        d.countVersion = d.boundVersion = ~0ULL;
     }
     d.filterText = std::move(text);
 }
@@ -744,6 +758,7 @@ const std::string& Table::filter() const { return d_->filterText; }
 void Table::setFiltered(bool on) {
     Impl& d = *d_;
     if (on && !d.filterOn) d.compiled = detail::compileFilter(d.filterText, d);
+    d.boundVersion = ~0ULL;
     d.filterOn = on;
     d.countVersion = ~0ULL;
     if (d.isActive && d.state == State::Browse) d.goFirst();

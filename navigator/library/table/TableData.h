@@ -30,6 +30,10 @@ class TextDictionary {
 public:
     const TextAtom* acquire(const std::string& text);
     void release(const TextAtom* atom);
+    const TextAtom* find(std::string_view text) const {
+        auto it = byText_.find(text);
+        return it == byText_.end() ? nullptr : it->second;
+    }
     void clear() {
         byText_.clear();
         atoms_.clear();
@@ -97,9 +101,13 @@ bool parseInt32(std::string_view s, std::int32_t& out);
 struct Comparison {
     int field;
     Value value;
+    int keySlot = -1;                // a text field that indexes sort on: compared through its atom
+    const TextAtom* atom = nullptr;  // the value's atom, null when no record holds the value
 };
 struct CompiledFilter {
     std::vector<std::vector<Comparison>> anyOf;  // OR of ANDs; empty: every record passes
+    // Looks the texts up again; needed after the table's texts changed.
+    void bind(const TableData& table);
     bool passes(const Record& r) const;
 };
 CompiledFilter compileFilter(std::string_view text, const TableData& table);
@@ -107,6 +115,6 @@ CompiledFilter compileFilter(std::string_view text, const TableData& table);
 // The whole table as an XML data packet, and back. readPacket replaces the records; it throws
 // TableError::FileUnreadable with the reason when the packet cannot be taken with certainty.
 std::string writePacket(const TableData& table);
-void readPacket(std::string bytes, TableData& table);
+void readPacket(std::string_view bytes, TableData& table);
 
 }  // namespace vlm::library::detail
