@@ -96,7 +96,8 @@ void LocateByIdent(benchmark::State& state) {
     Table& t = library();
     t.setIndexName("ixmediabibident");
     std::mt19937 rng(7);
-    for (auto _ : state) benchmark::DoNotOptimize(t.locate("Ident", static_cast<std::int32_t>(rng() % kRecords) + 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.locate("Ident", static_cast<std::int32_t>(rng() % kRecords) + 1));
 }
 BENCHMARK(LocateByIdent)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
@@ -185,8 +186,8 @@ int main(int argc, char** argv) {
         auto& source = g.perItem ? reporter.perItem : reporter.perIteration;
         auto it = source.find(g.name);
         if (it == source.end()) continue;
-        std::printf("%-38s %9.3f %-2s %9.3f %-2s %s\n", g.what, it->second * g.scale, g.unit, g.goal * g.scale, g.unit,
-                    it->second <= g.goal ? "met" : "MISSED");
+        std::printf("%-38s %9.3f %-2s %9.3f %-2s %s\n", g.what, it->second * g.scale, g.unit,
+                    g.goal * g.scale, g.unit, it->second <= g.goal ? "met" : "MISSED");
     }
     std::error_code ec;
     std::filesystem::remove(benchFile(), ec);

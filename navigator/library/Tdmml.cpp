@@ -202,19 +202,6 @@ int Tdmml::GetAlbumIdent(std::string_view name, int artistIdent) {
 
 namespace {
 
-// The backslash-separated words of a folder, empty ones skipped: C:\Music\Rock\ has C:, Music, Rock.
-std::vector<std::string_view> folderWords(std::string_view folder) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start <= folder.size()) {
-        std::size_t end = folder.find('\\', start);
-        if (end == std::string_view::npos) end = folder.size();
-        if (end > start) words.push_back(folder.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
         s.replace(p, from.size(), to);
@@ -246,7 +233,7 @@ int Tdmml::folderIdent(LibraryTable which, std::string_view folder) {
                                                           : "cdVideoPathIndex2");
     if (t.locate("PathName", trimmed, true)) return t.asInteger("ident");
 
-    const std::vector<std::string_view> words = folderWords(trimmed);
+    const std::vector<std::string_view> words = text::splitNonEmpty(trimmed, '\\');
     const DateTime date = folderDate(files_, trimmed);
     std::string dateText;
     try {

@@ -169,15 +169,7 @@ bool parseData(std::string_view s, RegValue& value, std::size_t lineNo) {
 }  // namespace
 
 std::vector<std::string_view> splitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return text::splitNonEmpty(path, '\\');
 }
 
 KeyNode* descend(KeyNode& root, std::string_view relPath, bool create) {

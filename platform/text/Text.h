@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlm::text {
 
@@ -15,6 +16,9 @@ std::string asciiLower(std::string_view s);
 // service's French, German and English texts use.
 std::string foldCase(std::string_view utf8);
 bool iequals(std::string_view a, std::string_view b);
+
+// The non-empty pieces of a text between separators: "\\Software\\Velmo.tv\\" split at '\\' gives two.
+std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
 // Removes leading and trailing characters up to and including the blank (control characters too).
 std::string_view trim(std::string_view s);

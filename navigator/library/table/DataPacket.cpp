@@ -53,10 +53,18 @@ void appendEscaped(std::string& out, std::string_view s) {
     for (char ch : s) {
         auto c = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -99,7 +107,9 @@ Kind kindOf(FieldType t) {
     return t == FieldType::Integer ? Kind::Integer : t == FieldType::Text ? Kind::Text : Kind::Date;
 }
 
-[[noreturn]] void unreadable(const std::string& why) { throw TableError(TableError::Kind::FileUnreadable, why); }
+[[noreturn]] void unreadable(const std::string& why) {
+    throw TableError(TableError::Kind::FileUnreadable, why);
+}
 
 }  // namespace
 
@@ -112,8 +122,12 @@ std::string writePacket(const TableData& t) {
         out += "<FIELD attrname=\"";
         appendEscaped(out, f.def.name);
         switch (f.def.type) {
-            case FieldType::Integer: out += "\" fieldtype=\"i4\"/>"; break;
-            case FieldType::DateTime: out += "\" fieldtype=\"dateTime\"/>"; break;
+            case FieldType::Integer:
+                out += "\" fieldtype=\"i4\"/>";
+                break;
+            case FieldType::DateTime:
+                out += "\" fieldtype=\"dateTime\"/>";
+                break;
             case FieldType::Text:
                 out += "\" fieldtype=\"string\" WIDTH=\"" + std::to_string(f.def.size) + "\"/>";
                 break;
@@ -124,7 +138,8 @@ std::string writePacket(const TableData& t) {
         if (!r.live) continue;
         out += "<ROW";
         for (std::size_t i = 0; i < t.fields.size(); ++i) {
-            if (std::holds_alternative<std::monostate>(r.values[i])) continue;  // a null field has no attribute
+            if (std::holds_alternative<std::monostate>(r.values[i]))
+                continue;  // a null field has no attribute
             out.push_back(' ');
             appendEscaped(out, t.fields[i].def.name);
             out += "=\"";
@@ -191,11 +206,13 @@ public:
         ++place_;
         if (name == "RowState") {
             // Inserted rows are plain rows; anything else is an unmerged change log we cannot replay.
-            if (value != "0" && value != "4") unreadable("row " + std::to_string(rowNo_) + " holds an unmerged change");
+            if (value != "0" && value != "4")
+                unreadable("row " + std::to_string(rowNo_) + " holds an unmerged change");
             return;
         }
         if (!column)
-            unreadable("row " + std::to_string(rowNo_) + " has the attribute " + std::string(name) + ", which is no field");
+            unreadable("row " + std::to_string(rowNo_) + " has the attribute " + std::string(name) +
+                       ", which is no field");
         if (column->field < 0) return;
         auto f = static_cast<std::size_t>(column->field);
         auto bad = [&](const char* what) {
@@ -233,7 +250,9 @@ private:
     Record record_;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Reads the rows as the engine writes them, straight from the text: "<ROWDATA>", then "<ROW a="v" .../>"
 // elements, then "</ROWDATA></DATAPACKET>". Anything else (comments, a raw carriage return in a value,
@@ -283,8 +302,8 @@ private:
             skipBlanks();
             if (take("/>")) break;
             std::size_t start = pos_;
-            while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '/' && s_[pos_] != '>' &&
-                   s_[pos_] != '<')
+            while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '/' &&
+                   s_[pos_] != '>' && s_[pos_] != '<')
                 ++pos_;
             std::string_view name = s_.substr(start, pos_ - start);
             skipBlanks();
@@ -315,18 +334,24 @@ private:
             std::size_t semi = raw.find(';', i);
             if (semi == std::string_view::npos) return false;
             std::string_view ref = raw.substr(i + 1, semi - i - 1);
-            if (ref == "amp") out.push_back('&');
-            else if (ref == "lt") out.push_back('<');
-            else if (ref == "gt") out.push_back('>');
-            else if (ref == "quot") out.push_back('"');
-            else if (ref == "apos") out.push_back('\'');
+            if (ref == "amp")
+                out.push_back('&');
+            else if (ref == "lt")
+                out.push_back('<');
+            else if (ref == "gt")
+                out.push_back('>');
+            else if (ref == "quot")
+                out.push_back('"');
+            else if (ref == "apos")
+                out.push_back('\'');
             else if (ref.size() > 1 && ref[0] == '#') {
                 bool hex = ref[1] == 'x';
                 std::uint32_t cp = 0;
                 auto digits = ref.substr(hex ? 2 : 1);
-                auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-                if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
-                    (cp >= 0xD800 && cp <= 0xDFFF))
+                auto [p, ec] =
+                    std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+                if (digits.empty() || ec != std::errc() || p != digits.data() + digits.size() || cp == 0 ||
+                    cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                     return false;
                 text::appendUtf8(out, cp);
             } else {

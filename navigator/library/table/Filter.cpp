@@ -27,8 +27,9 @@ public:
                 if (!keyword("AND")) break;
             }
             // Integers first: they decide most records at the least cost.
-            std::stable_partition(out.anyOf.back().begin(), out.anyOf.back().end(),
-                                  [](const Comparison& c) { return std::holds_alternative<std::int32_t>(c.value); });
+            std::stable_partition(out.anyOf.back().begin(), out.anyOf.back().end(), [](const Comparison& c) {
+                return std::holds_alternative<std::int32_t>(c.value);
+            });
             if (!keyword("OR")) break;
         }
         skipBlanks();
@@ -43,7 +44,8 @@ private:
     }
 
     void skipBlanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n'))
             ++pos_;
     }
 
@@ -114,13 +116,16 @@ private:
 
 }  // namespace
 
-CompiledFilter compileFilter(std::string_view text, const TableData& table) { return Parser(text, table).parse(); }
+CompiledFilter compileFilter(std::string_view text, const TableData& table) {
+    return Parser(text, table).parse();
+}
 
 void CompiledFilter::bind(const TableData& table) {
     for (auto& all : anyOf)
         for (Comparison& c : all)
             if (c.keySlot >= 0)
-                c.atom = table.dictionaries[static_cast<std::size_t>(c.keySlot)].find(std::get<std::string>(c.value));
+                c.atom = table.dictionaries[static_cast<std::size_t>(c.keySlot)].find(
+                    std::get<std::string>(c.value));
 }
 
 bool CompiledFilter::passes(const Record& r) const {

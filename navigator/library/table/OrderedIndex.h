@@ -36,8 +36,9 @@ public:
     void assign(const std::vector<Entry>& sorted) {
         clear();
         for (std::size_t i = 0; i < sorted.size(); i += kSplitAt / 2)
-            blocks_.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(i),
-                                 sorted.begin() + static_cast<std::ptrdiff_t>(std::min(sorted.size(), i + kSplitAt / 2)));
+            blocks_.emplace_back(
+                sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                sorted.begin() + static_cast<std::ptrdiff_t>(std::min(sorted.size(), i + kSplitAt / 2)));
         for (const auto& blk : blocks_) maxes_.push_back(blk.back());
         size_ = sorted.size();
     }
@@ -104,7 +105,9 @@ public:
     // Block and offset of a position (pos < size()).
     std::pair<std::size_t, std::size_t> locate(std::size_t pos) const {
         ensureStarts();
-        auto b = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
+        auto b = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) -
+                                          starts_.begin()) -
+                 1;
         return {b, pos - starts_[b]};
     }
 
@@ -121,7 +124,8 @@ private:
     // so that this search stays in one stretch of memory.
     template <class Before>
     std::size_t blockFor(Before before) const {
-        return static_cast<std::size_t>(std::partition_point(maxes_.begin(), maxes_.end(), before) - maxes_.begin());
+        return static_cast<std::size_t>(std::partition_point(maxes_.begin(), maxes_.end(), before) -
+                                        maxes_.begin());
     }
 
     void ensureStarts() const {

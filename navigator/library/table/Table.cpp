@@ -32,7 +32,9 @@ DateTime DateTime::fromSystem(std::chrono::system_clock::time_point tp) {
     return {static_cast<std::int64_t>(::timegm(&tm)) * 1000 + ((ms % 1000) + 1000) % 1000};
 }
 
-DateTime DateTime::now() { return fromSystem(std::chrono::system_clock::now()); }
+DateTime DateTime::now() {
+    return fromSystem(std::chrono::system_clock::now());
+}
 
 std::chrono::system_clock::time_point DateTime::toSystem() const {
     std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
@@ -62,18 +64,26 @@ namespace {
 std::string_view baseLetters(char32_t cp) {
     if (cp >= 0xC0 && cp <= 0xFF) {
         static constexpr std::string_view kLatin1[64] = {
-            "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-            "d", "n", "o", "o", "o", "o", "o", "\xC3\x97", "o", "u", "u", "u", "u", "y", "th", "ss",
-            "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-            "d", "n", "o", "o", "o", "o", "o", "\xC3\xB7", "o", "u", "u", "u", "u", "y", "th", "y"};
+            "a", "a", "a", "a", "a", "a", "ae", "c",        "e", "e", "e", "e", "i", "i", "i",  "i",
+            "d", "n", "o", "o", "o", "o", "o",  "\xC3\x97", "o", "u", "u", "u", "u", "y", "th", "ss",
+            "a", "a", "a", "a", "a", "a", "ae", "c",        "e", "e", "e", "e", "i", "i", "i",  "i",
+            "d", "n", "o", "o", "o", "o", "o",  "\xC3\xB7", "o", "u", "u", "u", "u", "y", "th", "y"};
         return kLatin1[cp - 0xC0];
     }
     switch (cp) {
-        case 0x152: case 0x153: return "oe";
-        case 0x160: case 0x161: return "s";
-        case 0x17D: case 0x17E: return "z";
-        case 0x178: return "y";
-        default: return {};
+        case 0x152:
+        case 0x153:
+            return "oe";
+        case 0x160:
+        case 0x161:
+            return "s";
+        case 0x17D:
+        case 0x17E:
+            return "z";
+        case 0x178:
+            return "y";
+        default:
+            return {};
     }
 }
 
@@ -160,7 +170,8 @@ Value TableData::normalise(int field, const Value& value) const {
 
 Value TableData::normaliseText(int field, std::string&& text) const {
     const FieldDef& f = fields[static_cast<std::size_t>(field)].def;
-    if (f.type != FieldType::Text || text.size() > static_cast<std::size_t>(f.size) || !text::isValidUtf8(text))
+    if (f.type != FieldType::Text || text.size() > static_cast<std::size_t>(f.size) ||
+        !text::isValidUtf8(text))
         return normalise(field, Value(std::move(text)));
     return Value(std::move(text));
 }
@@ -179,7 +190,8 @@ const TextAtom* TextDictionary::acquire(const std::string& text) {
         constexpr std::uint64_t kStep = 1ULL << 32;
         if (high - low > 1) {
             // Texts tend to arrive in order (a folder after another): leave room after the last one.
-            it->label = after == atoms_.end() && high - low > 2 * kStep ? low + kStep : low + (high - low) / 2;
+            it->label =
+                after == atoms_.end() && high - low > 2 * kStep ? low + kStep : low + (high - low) / 2;
         } else {
             std::uint64_t gap = kLimit / (atoms_.size() + 1), label = 0;
             for (const TextAtom& atom : atoms_) atom.label = label += gap;
@@ -202,7 +214,8 @@ void TableData::internKeys(Record& r) {
         int slot = fields[i].keySlot;
         if (slot < 0) continue;
         if (auto s = std::get_if<std::string>(&r.values[i]))
-            r.atoms[static_cast<std::size_t>(slot)] = dictionaries[static_cast<std::size_t>(slot)].acquire(*s);
+            r.atoms[static_cast<std::size_t>(slot)] =
+                dictionaries[static_cast<std::size_t>(slot)].acquire(*s);
     }
 }
 
@@ -283,7 +296,7 @@ struct Table::Impl : detail::TableData {
     mutable std::uint64_t posVersion = ~0ULL;
     std::uint64_t structureVersion = 0;
 
-    Record buffer;  // the record being inserted or edited; also the probe of searches
+    Record buffer;                     // the record being inserted or edited; also the probe of searches
     std::vector<TextAtom> probeStore;  // the buffer's atoms while it is compared, outside the dictionaries
     RecId editing = kNone;
 
@@ -342,9 +355,12 @@ struct Table::Impl : detail::TableData {
             if (ix.fields.size() > 1) {
                 auto f1 = static_cast<std::size_t>(ix.fields[1]);
                 const Value& v1 = r.values[f1];
-                if (auto i1 = std::get_if<std::int32_t>(&v1)) p |= intBits(*i1) >> 1;
-                else if (std::holds_alternative<std::string>(v1)) p |= textBits(f1, 31);
-                else if (auto t1 = std::get_if<DateTime>(&v1)) p |= dateBits(*t1) >> 33;
+                if (auto i1 = std::get_if<std::int32_t>(&v1))
+                    p |= intBits(*i1) >> 1;
+                else if (std::holds_alternative<std::string>(v1))
+                    p |= textBits(f1, 31);
+                else if (auto t1 = std::get_if<DateTime>(&v1))
+                    p |= dateBits(*t1) >> 33;
             }
         } else if (std::holds_alternative<std::string>(v0)) {
             p = kSet | textBits(f0, 62);
@@ -400,7 +416,8 @@ struct Table::Impl : detail::TableData {
             pos = natural.lowerBound([id](const Entry& x) { return x.id < id; });
         } else {
             const IndexInfo& ix = indexes[static_cast<std::size_t>(activeIndex)];
-            pos = ix.order.lowerBound([&, less = lessFor(ix), e = entryOf(ix, id)](const Entry& x) { return less(x, e); });
+            pos = ix.order.lowerBound(
+                [&, less = lessFor(ix), e = entryOf(ix, id)](const Entry& x) { return less(x, e); });
         }
         if (id == cur) curPos = pos, posVersion = structureVersion;
         return pos;
@@ -509,7 +526,8 @@ struct Table::Impl : detail::TableData {
     bool exactlyEqual(const IndexInfo& ix, RecId a, RecId b) const {
         for (int f : ix.fields) {
             const Value& va = rec(a).values[static_cast<std::size_t>(f)];
-            if (std::holds_alternative<std::monostate>(va) || va != rec(b).values[static_cast<std::size_t>(f)])
+            if (std::holds_alternative<std::monostate>(va) ||
+                va != rec(b).values[static_cast<std::size_t>(f)])
                 return false;
         }
         return true;
@@ -519,8 +537,8 @@ struct Table::Impl : detail::TableData {
     void checkUnique(RecId self) const {
         for (const IndexInfo& ix : indexes) {
             if (!ix.def.unique && !ix.def.primary) continue;
-            std::size_t pos =
-                ix.order.lowerBound([&](const Entry& x) { return compareKey(ix, x.id, kProbe, ix.fields.size()) < 0; });
+            std::size_t pos = ix.order.lowerBound(
+                [&](const Entry& x) { return compareKey(ix, x.id, kProbe, ix.fields.size()) < 0; });
             for (; pos < ix.order.size(); ++pos) {
                 RecId other = ix.order.at(pos);
                 if (compareKey(ix, other, kProbe, ix.fields.size()) != 0) break;
@@ -539,7 +557,8 @@ struct Table::Impl : detail::TableData {
         bool any = false;
         for (auto& dict : dictionaries) any |= std::exchange(dict.relabelled, false);
         if (!any) return;
-        for (IndexInfo& ix : indexes) ix.order.rewrite([&](Entry& e) { e.prefix = orderPrefix(ix, records[e.id]); });
+        for (IndexInfo& ix : indexes)
+            ix.order.rewrite([&](Entry& e) { e.prefix = orderPrefix(ix, records[e.id]); });
     }
 
     void indexRecord(RecId id) {
@@ -565,7 +584,9 @@ struct Table::Impl : detail::TableData {
 
     int fieldOrThrow(std::string_view name) const {
         int f = findField(name);
-        if (f < 0) throw TableError(TableError::Kind::NoSuchField, "table " + def.name + " has no field " + std::string(name));
+        if (f < 0)
+            throw TableError(TableError::Kind::NoSuchField,
+                             "table " + def.name + " has no field " + std::string(name));
         return f;
     }
 
@@ -607,12 +628,24 @@ Table::Table(TableDef def) : d_(std::make_unique<Impl>(std::move(def))) {
 
 Table::~Table() = default;
 
-const TableDef& Table::def() const { return d_->def; }
-const std::string& Table::name() const { return d_->def.name; }
-void Table::setFileName(std::filesystem::path file) { d_->file = std::move(file); }
-const std::filesystem::path& Table::fileName() const { return d_->file; }
-bool Table::active() const { return d_->isActive; }
-Table::State Table::state() const { return d_->state; }
+const TableDef& Table::def() const {
+    return d_->def;
+}
+const std::string& Table::name() const {
+    return d_->def.name;
+}
+void Table::setFileName(std::filesystem::path file) {
+    d_->file = std::move(file);
+}
+const std::filesystem::path& Table::fileName() const {
+    return d_->file;
+}
+bool Table::active() const {
+    return d_->isActive;
+}
+Table::State Table::state() const {
+    return d_->state;
+}
 
 void Table::createDataSet() {
     d_->clearRecords();
@@ -677,7 +710,9 @@ void Table::setIndexName(std::string_view name) {
     d.posVersion = ~0ULL;
 }
 
-const std::string& Table::indexName() const { return d_->activeName; }
+const std::string& Table::indexName() const {
+    return d_->activeName;
+}
 
 void Table::first() {
     d_->requireBrowse();
@@ -705,8 +740,12 @@ int Table::moveBy(int distance) {
     return d_->step(distance);
 }
 
-bool Table::eof() const { return d_->atEof; }
-bool Table::bof() const { return d_->atBof; }
+bool Table::eof() const {
+    return d_->atEof;
+}
+bool Table::bof() const {
+    return d_->atBof;
+}
 
 int Table::recordCount() const {
     const Impl& d = *d_;
@@ -723,7 +762,9 @@ int Table::recordCount() const {
     return d.cachedCount;
 }
 
-bool Table::isEmpty() const { return recordCount() == 0; }
+bool Table::isEmpty() const {
+    return recordCount() == 0;
+}
 
 int Table::recNo() const {
     const Impl& d = *d_;
@@ -753,7 +794,9 @@ void Table::setFilter(std::string text) {
     d.filterText = std::move(text);
 }
 
-const std::string& Table::filter() const { return d_->filterText; }
+const std::string& Table::filter() const {
+    return d_->filterText;
+}
 
 void Table::setFiltered(bool on) {
     Impl& d = *d_;
@@ -764,7 +807,9 @@ void Table::setFiltered(bool on) {
     if (d.isActive && d.state == State::Browse) d.goFirst();
 }
 
-bool Table::filtered() const { return d_->filterOn; }
+bool Table::filtered() const {
+    return d_->filterOn;
+}
 
 bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
     const auto f = static_cast<std::size_t>(field);
@@ -807,7 +852,8 @@ bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
             found = id, foundPos = p;
             return false;
         });
-    } else if (auto other = std::find_if(indexes.begin(), indexes.end(), firstFieldIs); other != indexes.end()) {
+    } else if (auto other = std::find_if(indexes.begin(), indexes.end(), firstFieldIs);
+               other != indexes.end()) {
         // Another index finds the candidates; the active order decides which comes first.
         scanRun(*other, [&](RecId id, std::size_t) {
             std::size_t p = positionOf(id);
@@ -839,13 +885,16 @@ bool Table::locate(std::string_view field, const Value& value, bool caseInsensit
 bool Table::findKey(const std::vector<Value>& key) {
     Impl& d = *d_;
     d.requireBrowse();
-    if (d.activeIndex < 0) throw TableError(TableError::Kind::NoSuchIndex, "table " + d.def.name + " has no active index");
+    if (d.activeIndex < 0)
+        throw TableError(TableError::Kind::NoSuchIndex, "table " + d.def.name + " has no active index");
     const IndexInfo& ix = d.indexes[static_cast<std::size_t>(d.activeIndex)];
     std::size_t n = std::min(key.size(), ix.fields.size());
     d.buffer.values.assign(d.fields.size(), Value{});
-    for (std::size_t i = 0; i < n; ++i) d.buffer.values[static_cast<std::size_t>(ix.fields[i])] = d.normalise(ix.fields[i], key[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        d.buffer.values[static_cast<std::size_t>(ix.fields[i])] = d.normalise(ix.fields[i], key[i]);
     d.probeKeys(d.buffer, d.probeStore);
-    std::size_t p = ix.order.lowerBound([&](const Entry& x) { return d.compareKey(ix, x.id, kProbe, n) < 0; });
+    std::size_t p =
+        ix.order.lowerBound([&](const Entry& x) { return d.compareKey(ix, x.id, kProbe, n) < 0; });
     RecId found = kNone;
     for (; p < ix.order.size(); ++p) {
         RecId id = ix.order.at(p);
@@ -867,28 +916,36 @@ bool Table::findKey(const std::vector<Value>& key) {
     return true;
 }
 
-int Table::fieldIndex(std::string_view name) const { return d_->fieldOrThrow(name); }
+int Table::fieldIndex(std::string_view name) const {
+    return d_->fieldOrThrow(name);
+}
 
 Value Table::field(int index) const {
     const Impl& d = *d_;
     d.requireActive();
     if (index < 0 || static_cast<std::size_t>(index) >= d.fields.size())
-        throw TableError(TableError::Kind::NoSuchField, "no field number " + std::to_string(index) + " in " + d.def.name);
+        throw TableError(TableError::Kind::NoSuchField,
+                         "no field number " + std::to_string(index) + " in " + d.def.name);
     const Record* r = d.shownRecord();
     if (!r) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no current record");
     return r->values[static_cast<std::size_t>(index)];
 }
 
-Value Table::field(std::string_view name) const { return field(d_->fieldOrThrow(name)); }
+Value Table::field(std::string_view name) const {
+    return field(d_->fieldOrThrow(name));
+}
 
-bool Table::isNull(std::string_view name) const { return std::holds_alternative<std::monostate>(field(name)); }
+bool Table::isNull(std::string_view name) const {
+    return std::holds_alternative<std::monostate>(field(name));
+}
 
 std::int32_t Table::asInteger(std::string_view name) const {
     Value v = field(name);
     if (auto i = std::get_if<std::int32_t>(&v)) return *i;
     std::int32_t parsed = 0;
     if (auto s = std::get_if<std::string>(&v); s && !detail::parseInt32(*s, parsed))
-        throw TableError(TableError::Kind::BadValue, "\"" + *s + "\" in field " + std::string(name) + " is not an integer");
+        throw TableError(TableError::Kind::BadValue,
+                         "\"" + *s + "\" in field " + std::string(name) + " is not an integer");
     if (std::holds_alternative<DateTime>(v))
         throw TableError(TableError::Kind::BadValue, "field " + std::string(name) + " holds a date");
     return parsed;
@@ -921,7 +978,8 @@ void Table::edit() {
     Impl& d = *d_;
     d.requireActive();
     if (d.state == State::Edit || d.state == State::Insert) return;
-    if (d.cur == kNone) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to edit");
+    if (d.cur == kNone)
+        throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to edit");
     d.buffer = d.records[d.cur];
     d.editing = d.cur;
     d.state = State::Edit;
@@ -932,13 +990,18 @@ void Table::setField(int index, const Value& value) {
     if (d.state != State::Edit && d.state != State::Insert)
         throw TableError(TableError::Kind::NotEditing, "table " + d.def.name + " is not being edited");
     if (index < 0 || static_cast<std::size_t>(index) >= d.fields.size())
-        throw TableError(TableError::Kind::NoSuchField, "no field number " + std::to_string(index) + " in " + d.def.name);
+        throw TableError(TableError::Kind::NoSuchField,
+                         "no field number " + std::to_string(index) + " in " + d.def.name);
     d.buffer.values[static_cast<std::size_t>(index)] = d.normalise(index, value);
 }
 
-void Table::setField(std::string_view name, const Value& value) { setField(d_->fieldOrThrow(name), value); }
+void Table::setField(std::string_view name, const Value& value) {
+    setField(d_->fieldOrThrow(name), value);
+}
 
-void Table::clearField(std::string_view name) { setField(name, Value{}); }
+void Table::clearField(std::string_view name) {
+    setField(name, Value{});
+}
 
 void Table::post() {
     Impl& d = *d_;
@@ -978,12 +1041,15 @@ void Table::post() {
     d.atBof = d.atEof = false;
 }
 
-void Table::cancel() { d_->cancelEdit(); }
+void Table::cancel() {
+    d_->cancelEdit();
+}
 
 void Table::deleteRecord() {
     Impl& d = *d_;
     d.requireBrowse();
-    if (d.cur == kNone) throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to delete");
+    if (d.cur == kNone)
+        throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to delete");
     std::size_t pos = d.positionOf(d.cur);
     RecId gone = d.cur;
     d.unindexRecord(gone);
@@ -1007,7 +1073,11 @@ void Table::emptyTable() {
     d_->clearRecords();
 }
 
-void Table::setAfterDelete(std::function<void(Table&)> handler) { d_->afterDelete = std::move(handler); }
-void Table::setBeforePost(std::function<void(Table&)> handler) { d_->beforePost = std::move(handler); }
+void Table::setAfterDelete(std::function<void(Table&)> handler) {
+    d_->afterDelete = std::move(handler);
+}
+void Table::setBeforePost(std::function<void(Table&)> handler) {
+    d_->beforePost = std::move(handler);
+}
 
 }  // namespace vlm::library

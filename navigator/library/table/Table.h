@@ -57,8 +57,8 @@ using Value = std::variant<std::monostate, std::int32_t, DateTime, std::string>;
 class TableError : public std::runtime_error {
 public:
     enum class Kind {
-        KeyViolation,    // a post would repeat the key of a unique index
-        BadFilter,       // the filter text is incomplete or malformed
+        KeyViolation,  // a post would repeat the key of a unique index
+        BadFilter,     // the filter text is incomplete or malformed
         NoSuchField,
         NoSuchIndex,
         BadValue,        // a value that the field's type cannot take
@@ -67,7 +67,7 @@ public:
         Closed,          // the table is not open
         FileUnreadable,  // the file is missing, unreadable or not a data packet of this table
         FileWrite,
-        PostAborted,     // the before-post handler refused the record; the edit was cancelled
+        PostAborted,  // the before-post handler refused the record; the edit was cancelled
     };
     TableError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
     Kind kind;

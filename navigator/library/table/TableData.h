@@ -18,8 +18,8 @@ namespace vlm::library::detail {
 // One distinct text of a field that indexes sort on. Its label orders it among the field's other texts
 // (by order key, then exactly), so that index comparisons are comparisons of two integers.
 struct TextAtom {
-    std::string key;   // order key: case and accents left out
-    std::string text;  // the text itself
+    std::string key;                  // order key: case and accents left out
+    std::string text;                 // the text itself
     mutable std::uint64_t label = 0;  // 0: a search value, not part of the dictionary
     mutable std::uint32_t refs = 0;
 };

@@ -43,11 +43,11 @@ TEST(DataPacket, EveryFieldTypeSurvivesASaveAndALoad) {
     }
     std::string file = readFile(dir / "mediaPicturepath.xml");
     EXPECT_TRUE(file.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
-    for (const char* part : {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>",
-                             "<FIELD attrname=\"ident\" fieldtype=\"i4\"/>",
-                             "<FIELD attrname=\"PathName\" fieldtype=\"string\" WIDTH=\"252\"/>",
-                             "<FIELD attrname=\"pathDate\" fieldtype=\"dateTime\"/>", "</FIELDS><PARAMS/></METADATA>",
-                             "<ROWDATA>", "pathDate=\"20261211T14:03:27123\"", "<ROW ident=\"2\"/>"})
+    for (const char* part :
+         {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>", "<FIELD attrname=\"ident\" fieldtype=\"i4\"/>",
+          "<FIELD attrname=\"PathName\" fieldtype=\"string\" WIDTH=\"252\"/>",
+          "<FIELD attrname=\"pathDate\" fieldtype=\"dateTime\"/>", "</FIELDS><PARAMS/></METADATA>",
+          "<ROWDATA>", "pathDate=\"20261211T14:03:27123\"", "<ROW ident=\"2\"/>"})
         EXPECT_NE(file.find(part), std::string::npos) << part;
 
     Table t(folderDef());
@@ -75,11 +75,14 @@ TEST(DataPacket, ALegacySingleBytePacketLoads) {
         "fieldtype=\"string\" WIDTH=\"5\"/></FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" "
         "LCID=\"1036\"/></METADATA>";
     const std::string row1 =
-        "<ROW RowState=\"4\" ident=\"1\" PathName=\"C:\\Caf\xe9\\l\xb7\xe9t\xe9\\\" pathDate=\"20040119\" Old=\"x\"/>";
+        "<ROW RowState=\"4\" ident=\"1\" PathName=\"C:\\Caf\xe9\\l\xb7\xe9t\xe9\\\" pathDate=\"20040119\" "
+        "Old=\"x\"/>";
     const std::vector<std::pair<std::string, std::string>> forms = {
-        {"as written", head + "<ROWDATA>" + row1 + "<ROW ident=\"2\" PATHNAME=\"D:\\\"/></ROWDATA></DATAPACKET>"},
-        {"unusual", head + "<ROWDATA>\r\n" + row1 + "<!-- kept by hand -->\r\n<ROW ident='2' PATHNAME='D:\\&#13;'/>"
-                    "</ROWDATA></DATAPACKET>"},
+        {"as written",
+         head + "<ROWDATA>" + row1 + "<ROW ident=\"2\" PATHNAME=\"D:\\\"/></ROWDATA></DATAPACKET>"},
+        {"unusual", head + "<ROWDATA>\r\n" + row1 +
+                        "<!-- kept by hand -->\r\n<ROW ident='2' PATHNAME='D:\\&#13;'/>"
+                        "</ROWDATA></DATAPACKET>"},
     };
     for (const auto& [label, content] : forms) {
         SCOPED_TRACE(label);
@@ -109,9 +112,11 @@ TEST(DataPacket, PacketsThatCannotBeTakenWithCertaintyAreRefused) {
         {"truncated", head + "<ROW ident=\"1\" PathName=\"C:\\"},
         {"another root", "<?xml version=\"1.0\"?><TABLE/>"},
         {"no fields", "<DATAPACKET><ROWDATA/></DATAPACKET>"},
-        {"field without type", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ident\"/></FIELDS></METADATA></DATAPACKET>"},
+        {"field without type",
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ident\"/></FIELDS></METADATA></DATAPACKET>"},
         {"unknown field type",
-         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"x\" fieldtype=\"bin.hex\"/></FIELDS></METADATA></DATAPACKET>"},
+         "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"x\" "
+         "fieldtype=\"bin.hex\"/></FIELDS></METADATA></DATAPACKET>"},
         {"field of another type",
          "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ident\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS>"
          "</METADATA></DATAPACKET>"},
@@ -144,9 +149,10 @@ TEST(DataPacket, PacketsThatCannotBeTakenWithCertaintyAreRefused) {
 
 TEST(DataPacket, AnOversizedValueIsCutToItsField) {
     TempDir dir;
-    writeFile(dir / "t.xml", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"PathAffName\" fieldtype=\"string\" "
-                             "WIDTH=\"150\"/></FIELDS></METADATA><ROWDATA><ROW PathAffName=\"" +
-                                 std::string(1'000'000, 'x') + "\"/></ROWDATA></DATAPACKET>");
+    writeFile(dir / "t.xml",
+              "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"PathAffName\" fieldtype=\"string\" "
+              "WIDTH=\"150\"/></FIELDS></METADATA><ROWDATA><ROW PathAffName=\"" +
+                  std::string(1'000'000, 'x') + "\"/></ROWDATA></DATAPACKET>");
     Table t(folderDef());
     t.setFileName(dir / "t.xml");
     t.open();

@@ -70,7 +70,7 @@ TEST_F(TableTest, FiltersTakeTheLibrarysFormsAndRefuseAnythingElse) {
         {"MediaType = 'Audio'", {1, 2, 4, 6}},
         {"mediatype='Audio' AND artist=1", {2, 4}},
         {"MEDIATYPE = 'Video' OR MediaType = 'Audio' AND Artist = 2", {1, 3, 6}},  // AND binds tighter
-        {"MediaType = 'audio'", {}},                                              // texts compare exactly
+        {"MediaType = 'audio'", {}},                                               // texts compare exactly
         {"Artist = -1", {}},
         {"Title = 'élan'", {3}},
         {"   ", {1, 2, 3, 4, 5, 6}},
@@ -83,9 +83,20 @@ TEST_F(TableTest, FiltersTakeTheLibrarysFormsAndRefuseAnythingElse) {
         t.setFiltered(false);
     }
     const std::vector<std::string> invalid = {
-        "Artist = ",      "Artist",          "Artist = 'x'",       "MediaType = 5",       "Nope = 1",
-        "Artist = 1 AND", "Title = 'open",   "Artist = 1 XOR Artist = 2", "Artist = 99999999999",
-        "Artist = 1a",    "Artist == 1",     "= 1",                "Artist = 1 Artist = 2", "Added = 1",
+        "Artist = ",
+        "Artist",
+        "Artist = 'x'",
+        "MediaType = 5",
+        "Nope = 1",
+        "Artist = 1 AND",
+        "Title = 'open",
+        "Artist = 1 XOR Artist = 2",
+        "Artist = 99999999999",
+        "Artist = 1a",
+        "Artist == 1",
+        "= 1",
+        "Artist = 1 Artist = 2",
+        "Added = 1",
     };
     for (const auto& filter : invalid) {
         t.setFilter(filter);  // not checked while the filter is off
@@ -183,7 +194,8 @@ TEST_F(TableTest, LocateFindsTheFirstMatchInActiveOrderWithOrWithoutCase) {
         int expected;  // 0: not found
     };
     const std::vector<Case> cases = {
-        {"ixIdent", "Ident", 5, false, 5},          {"ixIdent", "ident", 42, false, 0},
+        {"ixIdent", "Ident", 5, false, 5},
+        {"ixIdent", "ident", 42, false, 0},
         {"ixTitle", "Title", std::string("eagle"), false, 5},
         {"ixTitle", "Title", std::string("EAGLE"), false, 0},
         {"ixTitle", "Title", std::string("EAGLE"), true, 2},      // active index: Eagle before eagle
