@@ -1,0 +1,84 @@
+#pragma once
+// MP3 files made byte by byte for the tests: ID3v2 tags, ID3v1 tags and MPEG-1 Layer III frames.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlm::test {
+
+struct Id3Frame {
+    std::string id;    // four characters, e.g. "TIT2"
+    std::string data;  // the frame's data as stored
+};
+
+// Text frame data as most taggers write it: encoding byte 0 (single-byte), then the text.
+inline std::string textFrame(std::string_view text) { return std::string(1, '\0') + std::string(text); }
+
+// Comment frame data: encoding byte, language, short description ended by NUL, then the comment.
+inline std::string commentFrame(std::string_view comment, std::string_view description = "") {
+    return std::string(1, '\0') + "eng" + std::string(description) + std::string(1, '\0') + std::string(comment);
+}
+
+inline void putSyncSafe(std::string& out, std::uint32_t v) {
+    for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<char>((v >> shift) & 0x7F));
+}
+
+inline void putBigEndian(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// "ID3", version, revision 0, flags 0, the syncsafe size, then the frames (and `padding` NUL bytes).
+inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3, std::size_t padding = 0) {
+    std::string body;
+    for (const Id3Frame& f : frames) {
+        body += f.id;
+        putBigEndian(body, static_cast<std::uint32_t>(f.data.size()));
+        body += std::string(2, '\0');
+        body += f.data;
+    }
+    body += std::string(padding, '\0');
+    std::string out = "ID3";
+    out.push_back(static_cast<char>(majorVersion));
+    out.push_back('\0');
+    out.push_back('\0');
+    putSyncSafe(out, static_cast<std::uint32_t>(body.size()));
+    return out + body;
+}
+
+// A 128-byte ID3v1 tag; track < 0 writes an ID3v1.0 tag (30-byte comment).
+inline std::string id3v1Tag(std::string_view title, std::string_view artist, std::string_view album,
+                            std::string_view year, std::string_view comment, int track, int genre) {
+    auto field = [](std::string_view s, std::size_t n) {
+        std::string out(s.substr(0, n));
+        out.resize(n, '\0');
+        return out;
+    };
+    std::string out = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4);
+    if (track < 0) {
+        out += field(comment, 30);
+    } else {
+        out += field(comment, 28);
+        out.push_back('\0');
+        out.push_back(static_cast<char>(track));
+    }
+    out.push_back(static_cast<char>(genre));
+    return out;
+}
+
+// `count` MPEG-1 Layer III frames at 44.1 kHz, 128 kbit/s, no padding (417 bytes each).
+inline std::string mpegFrames(int count) {
+    const std::size_t length = 1152 / 8 * 128000 / 44100;  // 417
+    std::string frame(length, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';  // MPEG-1, Layer III, no CRC
+    frame[2] = '\x90';  // 128 kbit/s, 44.1 kHz, no padding
+    frame[3] = '\x64';  // joint stereo
+    std::string out;
+    out.reserve(length * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out += frame;
+    return out;
+}
+
+}  // namespace vlm::test
