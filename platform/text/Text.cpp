@@ -1,6 +1,7 @@
 #include "platform/text/Text.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -55,6 +56,15 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) 
         start = end + 1;
     }
     return parts;
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    std::int32_t out = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return out;
 }
 
 std::string_view trim(std::string_view s) {

@@ -2,6 +2,8 @@
 // Text helpers shared by every layer. Texts inside the system are UTF-8.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,9 @@ bool iequals(std::string_view a, std::string_view b);
 
 // The non-empty pieces of a text between separators: "\\Software\\Velmo.tv\\" split at '\\' gives two.
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
+
+// A decimal integer (optional sign, surrounding blanks allowed) that fits in 32 bits.
+std::optional<std::int32_t> parseInt32(std::string_view s);
 
 // Removes leading and trailing characters up to and including the blank (control characters too).
 std::string_view trim(std::string_view s);

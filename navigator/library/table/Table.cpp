@@ -130,10 +130,9 @@ int TableData::findField(std::string_view name) const {
 }
 
 bool parseInt32(std::string_view s, std::int32_t& out) {
-    s = text::trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+    auto v = text::parseInt32(s);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 Value TableData::normalise(int field, const Value& value) const {
