@@ -1,1 +1,239 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "navigator/library/TVlmmediabib.h"
+#include "support/CdImage.h"
+#include "support/Mp3Fixture.h"
+#include "support/TempDir.h"
+
+using namespace vlm;
+using namespace vlm::library;
+using vlm::test::TempDir;
+using vlm::test::writeFile;
+
+namespace {
+
+std::string taggedMp3(const std::string& title, const std::string& artist, const std::string& album) {
+    using namespace vlm::test;
+    return id3v2Tag({{"TIT2", textFrame(title)}, {"TPE1", textFrame(artist)}, {"TALB", textFrame(album)},
+                     {"TCON", textFrame("(17)")}, {"TRCK", textFrame("3/12")}}) +
+           mpegFrames(40) + id3v1Tag(title, artist, album, "1999", "", 3, 17);
+}
+
+// A library over temporary drives: C: is a folder, further drives as the test maps them.
+class ScanTest : public ::testing::Test {
+protected:
+    void SetUp() override { build(""); }
+
+    void build(const std::string& moreDrives) {
+        engine.reset();
+        dm.reset();
+        cd.reset();
+        files.reset();
+        std::filesystem::create_directories(dir / "c" / "lib");
+        drives = platform::DriveMap::parse("C=" + (dir / "c").string() + moreDrives);
+        drives.setCdLabelProvider(platform::cdVolumeLabel);
+        files = std::make_unique<platform::FileSystem>(drives);
+        registry = std::make_unique<platform::RegistryStore>(dir / "registry");
+        dm = std::make_unique<Tdmml>("C:\\lib\\", *files, [this](std::string_view l) { traces.emplace_back(l); });
+        dm->DataModuleCreate();
+        cd = platform::makeCdAudioDevice(drives);
+        engine = std::make_unique<TVlmmediabib>(TVlmmediabib::Services{
+            *dm, *registry, *files, *cd, nullptr, [this](std::string_view l) { traces.emplace_back(l); },
+            [this](const std::string& script) { pageCalls.push_back(script); }, nullptr});
+    }
+
+    void file(const std::string& rel, const std::string& content = "x") { writeFile(dir / "c" / rel, content); }
+
+    std::vector<std::string> column(const char* field) {
+        std::vector<std::string> out;
+        Table& media = dm->cdmediabib();
+        media.setIndexName("ixmediabibident");
+        for (media.first(); !media.eof(); media.next()) out.push_back(media.asString(field));
+        return out;
+    }
+
+    void scanAudio(const std::string& folders, bool recursive = true) {
+        engine->SetKind(TVlmmediabib::Audio, true);
+        engine->SetFolderList(folders);
+        engine->SetRecursive(recursive);
+        engine->SetClearMode(true);
+        engine->CountFiles();
+        engine->Scan();
+    }
+
+    TempDir dir;
+    platform::DriveMap drives;
+    std::unique_ptr<platform::FileSystem> files;
+    std::unique_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<Tdmml> dm;
+    std::unique_ptr<platform::CdAudioDevice> cd;
+    std::unique_ptr<TVlmmediabib> engine;
+    std::vector<std::string> traces, pageCalls;
+};
+
+TEST_F(ScanTest, ExtensionListsComeFromTheRegistryWithTheirDefaults) {
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), std::vector<std::string>{".MP3"});
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture), (std::vector<std::string>{".JPEG", ".JPG", ".BMP"}));
+    const std::string key = "\\Software\\Velmo.tv\\Navigator\\folder";
+    EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_video"), "avi;mpeg;mpg;mpe");
+    registry->writeString(platform::RootKey::CurrentUser, key, "Extension_mp3", "*.Mp3; .ogg;flac;");
+    registry->writeString(platform::RootKey::CurrentUser, key, "Extension_picture", "   ");
+    build("");
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), (std::vector<std::string>{".MP3", ".OGG", ".FLAC"}));
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture), (std::vector<std::string>{".JPEG", ".JPG", ".BMP"}));
+    EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_picture"), "   ");
+}
+
+TEST_F(ScanTest, PagesFolderListsAndTheFirstScanIntoAnEmptyLibrary) {
+    build(";D=" + (dir / "d").string());
+    file("Music/a.mp3");
+    writeFile(dir / "d" / "Films" / "b.mp3", "x");
+    file("Other/c.mp3");
+    dm->GetArtistIdent("left over from before");
+    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7" "D:/Films", "1", "0"), "");
+    EXPECT_EQ(column("MediaFileName"), (std::vector<std::string>{"C:\\Music\\a.mp3", "D:\\Films\\b.mp3"}));
+    EXPECT_EQ(dm->ArtistCount(), 1) << "the first scan empties every library table first";
+    // A second scan finds every file already there.
+    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7" "D:/Films", "1", "0"), "");
+    EXPECT_EQ(column("MediaFileName").size(), 2u);
+    EXPECT_EQ(engine->delphi_MBAddAudio("  ", "1", "0"), "");
+    EXPECT_EQ(column("MediaFileName").size(), 2u);
+}
+
+TEST_F(ScanTest, FoldersInsideEarlierOnesAreDroppedOnlyWhenWalkingSubfolders) {
+    file("Music/a.mp3");
+    file("Music/Rock/b.mp3");
+    struct Case {
+        std::string folders;
+        bool recursive;
+        std::size_t records;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Music;C:\\Music\\Rock", true, 2},  // Rock lies in Music: dropped
+        {"C:\\Music\\Rock;C:\\Music", true, 3},  // the earlier one inside the later is kept: walked twice
+        {"C:\\Music;c:\\music\\", false, 1},     // without subfolders only repeats go
+        {"C:\\Music;C:\\Music\\Rock", false, 2},
+        {"C:\\Nowhere;C:\\Music", true, 2},
+    };
+    for (const Case& c : cases) {
+        scanAudio(c.folders, c.recursive);
+        EXPECT_EQ(column("MediaFileName").size(), c.records) << c.folders << " recursive " << c.recursive;
+    }
+}
+
+TEST_F(ScanTest, AudioFilesGetTheirTagsOrTheirDefaults) {
+    file("Music/tagged.mp3", taggedMp3("L'été", "Édith", "Best"));
+    file("Music/untagged.mp3", vlm::test::mpegFrames(10));
+    file("Music/Song.MP3", "");
+    file("Music/noext", "x");
+    file("Music/.hidden.mp3", "");
+    file("Music/truncated.mp3", "ID3\x03\x00\x00\x7f\x7f");
+    scanAudio("C:\\Music");
+    Table& media = dm->cdmediabib();
+    ASSERT_EQ(media.recordCount(), 5);
+    ASSERT_TRUE(media.locate("MediaFileName", std::string("C:\\Music\\tagged.mp3")));
+    EXPECT_EQ(media.asString("MediaTitle"), "L\xC2\xB7" "été");
+    EXPECT_EQ(media.asString("MediaArtistName"), "Édith");
+    EXPECT_EQ(media.asString("MediaMp3GenreName"), "Rock");
+    EXPECT_EQ(media.asString("MediaTrack"), "3");
+    EXPECT_EQ(media.asInteger("MediaTrackInteger"), 3);
+    EXPECT_EQ(media.asString("MediaDrive"), "C");
+    EXPECT_EQ(media.asString("MediaPathName"), "C:\\Music\\");
+    EXPECT_EQ(media.asString("MediaType"), "AudioFileWMedia");
+    for (const char* name : {"untagged.mp3", "Song.MP3", "truncated.mp3"}) {
+        ASSERT_TRUE(media.locate("MediaFileName", "C:\\Music\\" + std::string(name))) << name;
+        EXPECT_EQ(media.asString("MediaArtistName"), "Autres Artistes") << name;
+        EXPECT_EQ(media.asString("MediaMp3AlbumName"), "Divers") << name;
+        EXPECT_EQ(media.asString("MediaMp3GenreName"), "Divers") << name;
+        EXPECT_EQ(media.asString("MediaTitle"), name);
+        EXPECT_EQ(media.asString("MediaTrack"), "0") << name;
+    }
+    EXPECT_FALSE(media.locate("MediaFileName", std::string("C:\\Music\\noext")));
+    EXPECT_TRUE(media.locate("MediaFileName", std::string("C:\\Music\\.hidden.mp3")));
+}
+
+TEST_F(ScanTest, PicturesAndVideosGoInTheirOwnFolderTables) {
+    file("Pics/Holiday's.JPG", "x");
+    file("Pics/clip.avi", "x");
+    engine->SetKind(TVlmmediabib::Picture, true);
+    engine->SetKind(TVlmmediabib::Video, true);
+    engine->SetFolderList("C:\\Pics");
+    engine->CountFiles();
+    engine->Scan();
+    Table& media = dm->cdmediabib();
+    ASSERT_TRUE(media.locate("MediaType", std::string("PictureFileWMedia")));
+    EXPECT_EQ(media.asString("MediaFileName"), "C:\\Pics\\Holiday\xC2\xB7s.JPG");
+    EXPECT_EQ(media.asInteger("MediaTrackInteger"), 0);
+    ASSERT_TRUE(media.locate("MediaType", std::string("VideoFileWMedia")));
+    EXPECT_TRUE(media.isNull("MediaTrackInteger"));
+    EXPECT_EQ(dm->PicturePathCount(), 1);
+    EXPECT_EQ(dm->VideoPathCount(), 1);
+}
+
+TEST_F(ScanTest, ALinkBackUpTheTreeDoesNotMakeTheWalkEndless) {
+    file("Music/a.mp3");
+    std::filesystem::create_directory_symlink(dir / "c" / "Music", dir / "c" / "Music" / "loop");
+    scanAudio("C:\\Music");
+    EXPECT_EQ(column("MediaFileName"), std::vector<std::string>{"C:\\Music\\a.mp3"});
+}
+
+TEST_F(ScanTest, PageProgressReportsItsSteps) {
+    for (int i = 0; i < 40; ++i) file("Forty/f" + std::to_string(i) + ".mp3", "");
+    engine->delphi_MBAddAudio("C:/Forty", "1", "1");
+    EXPECT_EQ(pageCalls, (std::vector<std::string>{"delphiMsg_MBCdParsingProgress('50')",
+                                                   "delphiMsg_MBCdParsingProgress('100')",
+                                                   "delphiMsg_MBCdParsingProgress('100')"}));
+    pageCalls.clear();
+    std::filesystem::create_directories(dir / "c" / "Empty");
+    engine->delphi_MBAddAudio("C:/Empty", "1", "1");
+    EXPECT_EQ(pageCalls, std::vector<std::string>{"delphiMsg_MBCdParsingProgress('100')"});
+    EXPECT_FALSE(engine->ScanRunning());
+
+    struct Case {
+        int handled, total;
+        bool last;
+        std::optional<int> percent;
+    };
+    const std::vector<Case> cases = {{20, 40, false, 50}, {21, 40, false, {}}, {1, 8, false, {}},
+                                     {25, 50, false, 50}, {37, 150, false, {}}, {45, 150, false, 30},
+                                     {1, 200, false, 0}, {3, 200, false, {}}, {0, 0, false, {}},   {0, 0, true, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TVlmmediabib::PageProgressPercent(c.handled, c.total, c.last), c.percent)
+            << c.handled << "/" << c.total;
+}
+
+TEST_F(ScanTest, AnAudioCdOnTheSecondDriveGivesOneRecordPerTrack) {
+    auto one = vlm::test::writeAudioCdImage(dir / "discs", "one", {3});
+    auto twelve = vlm::test::writeAudioCdImage(dir / "discs", "twelve", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3});
+    build(";D=cdrom:" + one.string() + ";E=cdrom:" + twelve.string());
+    dm->SelectTableSet(true);
+    engine->AddAudioCd('E');
+    EXPECT_EQ(column("MediaFileName"),
+              (std::vector<std::string>{"wmpcd://1/1", "wmpcd://1/2", "wmpcd://1/3", "wmpcd://1/4", "wmpcd://1/5",
+                                        "wmpcd://1/6", "wmpcd://1/7", "wmpcd://1/8", "wmpcd://1/9", "wmpcd://1/10",
+                                        "wmpcd://1/11", "wmpcd://1/12"}));
+    EXPECT_EQ(column("MediaTitle").back(), "Piste 12");
+    EXPECT_EQ(column("MediaDuration").back(), "3000");
+    EXPECT_EQ(column("MediaType").front(), "AudioCD");
+    EXPECT_EQ(column("MediaPathName").front(), "E:\\");
+    EXPECT_EQ(traces.back(), "TVlmmediabib.AddAudioCd.end : ");
+}
+
+TEST_F(ScanTest, ADvdFolderIsReportedAfterTheTypesFound) {
+    writeFile(dir / "dvd" / "VIDEO_TS" / "VTS_01_1.VOB", "x");
+    writeFile(dir / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO", "x");
+    writeFile(dir / "dvd" / "extra.avi", "x");
+    build(";D=cdrom:" + (dir / "dvd").string());
+    EXPECT_EQ(engine->delphi_MBCdParsing("", 0), "0011");
+    EXPECT_EQ(engine->delphi_MBGetCDMediaType("D"), "015VideoFileWMedia012VideoFileDVD");
+    EXPECT_EQ(engine->delphi_MBGetCDMediaType("E"), "012VideoFileDVD");
+}
+
+TEST_F(ScanTest, ParsingWithoutAnyCdRomDriveFails) { EXPECT_THROW(engine->delphi_MBCdParsing("", 0), std::exception); }
+
+}  // namespace
