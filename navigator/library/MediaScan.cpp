@@ -94,7 +94,9 @@ void TVlmmediabib::walk(const std::string& start, bool counting, int& count, std
                 }
             }
         } else {
-            AddFile(path);
+            // Names that are not UTF-8 are kept in the form the tables store, so that a second scan
+            // recognises the file.
+            AddFile(text::toValidUtf8(path));
         }
     }
 }

@@ -157,6 +157,13 @@ TEST_F(ScanTest, AudioFilesGetTheirTagsOrTheirDefaults) {
     EXPECT_TRUE(media.locate("MediaFileName", std::string("C:\\Music\\.hidden.mp3")));
 }
 
+TEST_F(ScanTest, ANameThatIsNotUtf8IsStoredOnceAndFoundAgain) {
+    file("Music/caf\xe9.mp3", "");
+    engine->delphi_MBAddAudio("C:/Music", "1", "0");
+    engine->delphi_MBAddAudio("C:/Music", "1", "0");
+    EXPECT_EQ(column("MediaFileName"), std::vector<std::string>{"C:\\Music\\café.mp3"});
+}
+
 TEST_F(ScanTest, PicturesAndVideosGoInTheirOwnFolderTables) {
     file("Pics/Holiday's.JPG", "x");
     file("Pics/clip.avi", "x");
