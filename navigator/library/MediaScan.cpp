@@ -165,7 +165,8 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
     const std::string otherArtists = lang("K00102", "Autres Artistes");
     const std::string various = lang("K00103", "Divers");
     const std::string nameTitle = storedForm(nameOf(fileName));
-    std::string artist = otherArtists, album = various, genre = various, title = nameTitle, year, comment, track;
+    std::string artist = otherArtists, album = various, genre = various, title = nameTitle, year, comment,
+                track;
     std::string duration = "0";
     std::int32_t trackInteger = 0;
     if (auto host = s_.files.drives().toHost(fileName)) {
@@ -197,31 +198,40 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
     dm.AddArtistAlbum(artistIdent, albumIdent, album, artist);
     dm.AddArtistGenre(artistIdent, genreIdent, genre, artist);
 
-    Table& media = dm.cdmediabib();
+    try {
+        postMediaRecord({{"MediaFileName", name},
+                         {"MediaPlayCounter", 0},
+                         {"MediaTitle", std::string(text::trim(title))},
+                         {"MediaArtistIdent", artistIdent},
+                         {"MediaMp3GenreIdent", genreIdent},
+                         {"MediaMp3AlbumIdent", albumIdent},
+                         {"MediaYear", year},
+                         {"MediaTrack", track},
+                         {"MediaTrackInteger", trackInteger},
+                         {"MediaComment", std::string(text::trim(comment))},
+                         {"MediaDuration", duration},
+                         {"MediaType", std::string(AudioFileWMedia)},
+                         {"MediaMp3GenreName", genre},
+                         {"MediaMp3AlbumName", album},
+                         {"MediaArtistName", artist},
+                         {"MediaPathName", folder},
+                         {"MediaPathIdent", pathIdent},
+                         {"MediaDrive", name.substr(0, 1)}});
+    } catch (const TableError&) {
+        // A record that cannot be stored is left out; the scan goes on.
+    }
+}
+
+void TVlmmediabib::postMediaRecord(const std::vector<std::pair<std::string_view, Value>>& fields) {
+    Table& media = s_.dm.cdmediabib();
     media.insert();
     try {
-        media.setField("Ident", dm.NextIdent(LibraryTable::cdmediabib));
-        media.setField("MediaFileName", name);
-        media.setField("MediaPlayCounter", 0);
-        media.setField("MediaTitle", std::string(text::trim(title)));
-        media.setField("MediaArtistIdent", artistIdent);
-        media.setField("MediaMp3GenreIdent", genreIdent);
-        media.setField("MediaMp3AlbumIdent", albumIdent);
-        media.setField("MediaYear", year);
-        media.setField("MediaTrack", track);
-        media.setField("MediaTrackInteger", trackInteger);
-        media.setField("MediaComment", std::string(text::trim(comment)));
-        media.setField("MediaDuration", duration);
-        media.setField("MediaType", std::string(AudioFileWMedia));
-        media.setField("MediaMp3GenreName", genre);
-        media.setField("MediaMp3AlbumName", album);
-        media.setField("MediaArtistName", artist);
-        media.setField("MediaPathName", folder);
-        media.setField("MediaPathIdent", pathIdent);
-        media.setField("MediaDrive", name.substr(0, 1));
+        media.setField("Ident", s_.dm.NextIdent(LibraryTable::cdmediabib));
+        for (const auto& [field, value] : fields) media.setField(field, value);
         media.post();
-    } catch (const TableError&) {
-        media.cancel();  // a record that cannot be stored is left out; the scan goes on
+    } catch (...) {
+        media.cancel();
+        throw;
     }
 }
 
@@ -233,29 +243,22 @@ void TVlmmediabib::addVideoOrPicture(const std::string& fileName, Kind kind) {
     if (!clearMode_ && !dm.IsFileNew(name)) return;
     const std::string folder = folderOf(name);
     const int pathIdent = kind == Video ? dm.GetVideoPathIdent(folder) : dm.GetPicturePathIdent(folder);
-    Table& media = dm.cdmediabib();
-    media.insert();
-    try {
-        media.setField("Ident", dm.NextIdent(LibraryTable::cdmediabib));
-        media.setField("MediaFileName", name);
-        media.setField("MediaPlayCounter", 0);
-        media.setField("MediaTitle", std::string(text::trim(nameOf(name))));
-        media.setField("MediaArtistIdent", 0);
-        media.setField("MediaMp3GenreIdent", 0);
-        media.setField("MediaMp3AlbumIdent", 0);
-        for (const char* empty : {"MediaYear", "MediaTrack", "MediaComment", "MediaDuration", "MediaMp3GenreName",
-                                  "MediaMp3AlbumName", "MediaArtistName"})
-            media.setField(empty, std::string());
-        if (kind == Picture) media.setField("MediaTrackInteger", 0);
-        media.setField("MediaType", std::string(kind == Video ? VideoFileWMedia : PictureFileWMedia));
-        media.setField("MediaPathName", folder);
-        media.setField("MediaPathIdent", pathIdent);
-        media.setField("MediaDrive", name.substr(0, 1));
-        media.post();
-    } catch (...) {
-        media.cancel();
-        throw;
-    }
+    std::vector<std::pair<std::string_view, Value>> fields = {
+        {"MediaFileName", name},
+        {"MediaPlayCounter", 0},
+        {"MediaTitle", std::string(text::trim(nameOf(name)))},
+        {"MediaArtistIdent", 0},
+        {"MediaMp3GenreIdent", 0},
+        {"MediaMp3AlbumIdent", 0},
+        {"MediaType", std::string(kind == Video ? VideoFileWMedia : PictureFileWMedia)},
+        {"MediaPathName", folder},
+        {"MediaPathIdent", pathIdent},
+        {"MediaDrive", name.substr(0, 1)}};
+    for (const char* empty : {"MediaYear", "MediaTrack", "MediaComment", "MediaDuration", "MediaMp3GenreName",
+                              "MediaMp3AlbumName", "MediaArtistName"})
+        fields.emplace_back(empty, std::string());
+    if (kind == Picture) fields.emplace_back("MediaTrackInteger", 0);
+    postMediaRecord(fields);
 }
 
 std::optional<int> TVlmmediabib::PageProgressPercent(int handled, int total, bool finalCall) {
@@ -308,11 +311,13 @@ void ProgressAddMedia::Start(ProgressView& view, const std::string& caption) {
     view.Close();
 }
 
-void ProgressAddMedia::StartWithPageProgress(const std::function<void(const std::string& script)>& callMainPage) {
+void ProgressAddMedia::StartWithPageProgress(
+    const std::function<void(const std::string& script)>& callMainPage) {
     TVlmmediabib::Hooks& hooks = engine_.ProgressHooks();
     HookScope scope{hooks};
     hooks.file = [&callMainPage](const std::string& file, int handled, int total) {
-        if (auto percent = TVlmmediabib::PageProgressPercent(handled, total, file.empty()); percent && callMainPage)
+        if (auto percent = TVlmmediabib::PageProgressPercent(handled, total, file.empty());
+            percent && callMainPage)
             callMainPage("delphiMsg_MBCdParsingProgress('" + std::to_string(*percent) + "')");
     };
     engine_.CountFiles();

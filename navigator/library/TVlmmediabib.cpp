@@ -187,7 +187,8 @@ std::string TVlmmediabib::delphi_MBCdParsing(std::string_view Adrive, int aprogr
 void TVlmmediabib::AddAudioCd(char letter) {
     trace(std::string("TVlmmediabib.AddAudioCd.begin : ") + letter);
     const auto& drives = s_.files.drives();
-    if (drives.driveType(letter) != platform::DriveType::CdRom || drives.volumeLabel(letter) != "Audio CD") return;
+    if (drives.driveType(letter) != platform::DriveType::CdRom || drives.volumeLabel(letter) != "Audio CD")
+        return;
     platform::CdAudioDevice& cd = s_.cd;
     cd.Close();
     if (!cd.Open(letter)) {
@@ -202,34 +203,31 @@ void TVlmmediabib::AddAudioCd(char letter) {
     }
     const std::vector<char> cdDrives = CdRomDrives();
     int driveIndex = 0;
-    while (driveIndex < static_cast<int>(cdDrives.size()) && cdDrives[static_cast<std::size_t>(driveIndex)] != letter)
+    while (driveIndex < static_cast<int>(cdDrives.size()) &&
+           cdDrives[static_cast<std::size_t>(driveIndex)] != letter)
         ++driveIndex;
     const std::string drive(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
     const int pathIdent = s_.dm.GetAudioPathIdent(drive);
-    Table& media = s_.dm.cdmediabib();
     for (int n = 1; n <= tracks; ++n) {
         const std::string fileName = "wmpcd://" + std::to_string(driveIndex) + "/" + std::to_string(n);
         const std::int64_t length = cd.TrackLength(n);
-        media.insert();
-        media.setField("Ident", s_.dm.NextIdent(LibraryTable::cdmediabib));
-        media.setField("MediaFileName", fileName);
-        media.setField("MediaPlayCounter", 0);
-        media.setField("MediaTitle", "Piste " + std::to_string(n));
-        media.setField("MediaArtistIdent", 0);
-        media.setField("MediaMp3GenreIdent", 0);
-        media.setField("MediaMp3AlbumIdent", 0);
-        media.setField("MediaYear", std::string());
-        media.setField("MediaTrack", std::to_string(n));
-        media.setField("MediaComment", std::string());
-        media.setField("MediaDuration", std::to_string(length < 0 ? 0 : length));
-        media.setField("MediaType", std::string(AudioCD));
-        media.setField("MediaMp3GenreName", std::string());
-        media.setField("MediaMp3AlbumName", std::string());
-        media.setField("MediaArtistName", std::string());
-        media.setField("MediaPathName", drive + ":\\");
-        media.setField("MediaPathIdent", pathIdent);
-        media.setField("MediaDrive", drive);
-        media.post();
+        postMediaRecord({{"MediaFileName", fileName},
+                         {"MediaPlayCounter", 0},
+                         {"MediaTitle", "Piste " + std::to_string(n)},
+                         {"MediaArtistIdent", 0},
+                         {"MediaMp3GenreIdent", 0},
+                         {"MediaMp3AlbumIdent", 0},
+                         {"MediaYear", std::string()},
+                         {"MediaTrack", std::to_string(n)},
+                         {"MediaComment", std::string()},
+                         {"MediaDuration", std::to_string(length < 0 ? 0 : length)},
+                         {"MediaType", std::string(AudioCD)},
+                         {"MediaMp3GenreName", std::string()},
+                         {"MediaMp3AlbumName", std::string()},
+                         {"MediaArtistName", std::string()},
+                         {"MediaPathName", drive + ":\\"},
+                         {"MediaPathIdent", pathIdent},
+                         {"MediaDrive", drive}});
         trace("TVlmmediabib.AddAudioCd.AddFileToDatabase : " + fileName);
     }
     trace("TVlmmediabib.AddAudioCd.end : ");

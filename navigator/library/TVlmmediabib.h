@@ -61,8 +61,10 @@ public:
     explicit TVlmmediabib(Services services);
 
     // Operations the bridge calls; each returns the answer text of its callback.
-    std::string delphi_MBAddAudio(std::string_view adirectory, std::string_view psubfolder, std::string_view pProgress);
-    std::string delphi_MBAddVideo(std::string_view adirectory, std::string_view psubfolder, std::string_view pProgress);
+    std::string delphi_MBAddAudio(std::string_view adirectory, std::string_view psubfolder,
+                                  std::string_view pProgress);
+    std::string delphi_MBAddVideo(std::string_view adirectory, std::string_view psubfolder,
+                                  std::string_view pProgress);
     std::string delphi_MBAddPicture(std::string_view adirectory, std::string_view psubfolder,
                                     std::string_view pProgress);
     std::string delphi_MBCdParsing(std::string_view Adrive, int aprogress);
@@ -109,6 +111,9 @@ private:
     void walk(const std::string& folder, bool counting, int& count, std::set<std::string>& visited);
     void addAudioFile(const std::string& fileName);
     void addVideoOrPicture(const std::string& fileName, Kind kind);
+    // Inserts a media record with the next media ident and these fields; a failed post is cancelled
+    // and its error passed on.
+    void postMediaRecord(const std::vector<std::pair<std::string_view, Value>>& fields);
     std::string storedForm(std::string_view text) const;
     void trace(std::string_view line) const;
 
@@ -132,7 +137,8 @@ private:
 // The logic behind the progress window's three start modes.
 class ProgressAddMedia {
 public:
-    ProgressAddMedia(TVlmmediabib& engine, platform::TraceFn trace) : engine_(engine), trace_(std::move(trace)) {}
+    ProgressAddMedia(TVlmmediabib& engine, platform::TraceFn trace)
+        : engine_(engine), trace_(std::move(trace)) {}
     // Visible progress with file names; errors are traced, not passed on.
     void Start(ProgressView& view, const std::string& caption);
     // Progress as percentages sent to the page; errors go to the caller.
