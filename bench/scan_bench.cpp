@@ -43,9 +43,13 @@ void writeCorpus(const std::filesystem::path& root, int files) {
         std::filesystem::path folder = root / a / b;
         std::filesystem::create_directories(folder);
         std::ofstream(folder / (t + ".mp3"), std::ios::binary)
-            << id3v2Tag({{"TIT2", textFrame(t)}, {"TPE1", textFrame(a)}, {"TALB", textFrame(b)},
-                         {"TYER", textFrame("2001")}, {"TRCK", textFrame(std::to_string(i % 10 + 1))},
-                         {"TCON", textFrame("(13)Pop")}, {"COMM", commentFrame("bench")}},
+            << id3v2Tag({{"TIT2", textFrame(t)},
+                         {"TPE1", textFrame(a)},
+                         {"TALB", textFrame(b)},
+                         {"TYER", textFrame("2001")},
+                         {"TRCK", textFrame(std::to_string(i % 10 + 1))},
+                         {"TCON", textFrame("(13)Pop")},
+                         {"COMM", commentFrame("bench")}},
                         3, 256)
             << frames << id3v1Tag(t, a, b, "2001", "bench", i % 10 + 1, 13);
     }
@@ -78,8 +82,9 @@ int main(int argc, char** argv) {
     engine.delphi_MBAddAudio("C:/Musique", "1", "0");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int stored = dm.cdmediabib().recordCount();
-    std::printf("scan of %d MP3 files into an empty library (tables saved): %.2f s, %.0f files/s (goal 3000: %s)\n",
-                stored, seconds, stored / seconds, stored / seconds >= 3000 ? "met" : "MISSED");
+    std::printf(
+        "scan of %d MP3 files into an empty library (tables saved): %.2f s, %.0f files/s (goal 3000: %s)\n",
+        stored, seconds, stored / seconds, stored / seconds >= 3000 ? "met" : "MISSED");
     std::printf("artists %d, albums %d, genres %d\n", dm.ArtistCount(), dm.AlbumCount(), dm.GenreCount());
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

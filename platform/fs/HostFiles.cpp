@@ -74,7 +74,10 @@ MappedFile::~MappedFile() {
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tmpl = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = path.filename().string();
+    name.insert(0, 1, '.');
+    name += ".tmp-XXXXXX";
+    std::string tmpl = (folder / name).string();
     int raw = ::mkstemp(tmpl.data());
     if (raw < 0) fail("cannot create a temporary file for", path, errno);
     UniqueFd fd(raw);

@@ -1,5 +1,6 @@
 #pragma once
-// MP3 files made byte by byte for the tests: ID3v2 tags, ID3v1 tags and MPEG-1 Layer III frames.
+// MP3 files made byte by byte for the tests: ID3v2 tags, ID3v1 tags and MPEG audio frames (with Xing and
+// VBRI headers for variable bit rates).
 
 #include <cstdint>
 #include <string>
@@ -14,11 +15,14 @@ struct Id3Frame {
 };
 
 // Text frame data as most taggers write it: encoding byte 0 (single-byte), then the text.
-inline std::string textFrame(std::string_view text) { return std::string(1, '\0') + std::string(text); }
+inline std::string textFrame(std::string_view text) {
+    return std::string(1, '\0') + std::string(text);
+}
 
 // Comment frame data: encoding byte, language, short description ended by NUL, then the comment.
 inline std::string commentFrame(std::string_view comment, std::string_view description = "") {
-    return std::string(1, '\0') + "eng" + std::string(description) + std::string(1, '\0') + std::string(comment);
+    return std::string(1, '\0') + "eng" + std::string(description) + std::string(1, '\0') +
+           std::string(comment);
 }
 
 inline void putSyncSafe(std::string& out, std::uint32_t v) {
@@ -30,7 +34,8 @@ inline void putBigEndian(std::string& out, std::uint32_t v) {
 }
 
 // "ID3", version, revision 0, flags 0, the syncsafe size, then the frames (and `padding` NUL bytes).
-inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3, std::size_t padding = 0) {
+inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3,
+                            std::size_t padding = 0) {
     std::string body;
     for (const Id3Frame& f : frames) {
         body += f.id;
@@ -67,18 +72,54 @@ inline std::string id3v1Tag(std::string_view title, std::string_view artist, std
     return out;
 }
 
-// `count` MPEG-1 Layer III frames at 44.1 kHz, 128 kbit/s, no padding (417 bytes each).
-inline std::string mpegFrames(int count) {
-    const std::size_t length = 1152 / 8 * 128000 / 44100;  // 417
+// One MPEG audio frame: the four header bytes given, then NUL bytes up to `length` (worked out by hand
+// from the header, so that the reader's own arithmetic is not what a test checks it against).
+inline std::string mpegFrame(std::string_view header, std::size_t length) {
     std::string frame(length, '\0');
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';  // MPEG-1, Layer III, no CRC
-    frame[2] = '\x90';  // 128 kbit/s, 44.1 kHz, no padding
-    frame[3] = '\x64';  // joint stereo
+    frame.replace(0, header.size(), header);
+    return frame;
+}
+
+// `count` copies of that frame.
+inline std::string mpegFrames(std::string_view header, std::size_t length, int count) {
+    const std::string frame = mpegFrame(header, length);
     std::string out;
     out.reserve(length * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) out += frame;
     return out;
+}
+
+// The header of the frames below: MPEG-1, Layer III, no CRC; 128 kbit/s, 44.1 kHz, no padding; joint stereo.
+inline constexpr std::string_view kMpeg1Layer3Header = "\xFF\xFB\x90\x64";
+
+// `count` MPEG-1 Layer III frames at 44.1 kHz, 128 kbit/s, no padding (417 bytes each).
+inline std::string mpegFrames(int count) {
+    return mpegFrames(kMpeg1Layer3Header, 1152 / 8 * 128000 / 44100, count);  // 417
+}
+
+// A first frame carrying a Xing header after `sideInfo` bytes of side information (32 for MPEG-1 stereo,
+// 17 for MPEG-1 mono and MPEG-2 stereo, 9 for MPEG-2 mono); flag bit 0 set and the frame count written
+// only when `withCount`.
+inline std::string xingFrame(std::string_view header, std::size_t length, std::size_t sideInfo,
+                             std::uint32_t frames, bool withCount = true) {
+    std::string xing = "Xing";
+    putBigEndian(xing, withCount ? 1u : 0u);
+    if (withCount) putBigEndian(xing, frames);
+    std::string frame = mpegFrame(header, length);
+    frame.replace(4 + sideInfo, xing.size(), xing);
+    return frame;
+}
+
+// A first frame carrying a VBRI header 32 bytes after its header: version 1, delay, quality, byte count,
+// then the frame count.
+inline std::string vbriFrame(std::string_view header, std::size_t length, std::uint32_t frames) {
+    std::string vbri = "VBRI";
+    vbri += std::string("\x00\x01\x00\x00\x00\x4B", 6);
+    putBigEndian(vbri, 0);
+    putBigEndian(vbri, frames);
+    std::string frame = mpegFrame(header, length);
+    frame.replace(4 + 32, vbri.size(), vbri);
+    return frame;
 }
 
 }  // namespace vlm::test

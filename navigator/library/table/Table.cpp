@@ -152,6 +152,9 @@ Value TableData::normalise(int field, const Value& value) const {
             return bad("a date is not an integer");
         case FieldType::Text:
             if (auto s = std::get_if<std::string>(&value)) {
+                // A stored text ends at its first NUL, as tag texts do: no file format carries one.
+                if (auto nul = s->find('\0'); nul != std::string::npos)
+                    return normalise(field, s->substr(0, nul));
                 // Stored texts are always UTF-8, so that a table file is one encoding from end to end.
                 if (!text::isValidUtf8(*s)) return normalise(field, text::toValidUtf8(*s));
                 std::string_view cut = text::utf8Prefix(*s, static_cast<std::size_t>(f.size));

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "navigator/library/tags/Id3Readers.h"
+
 namespace vlm::library {
 
 // The genre name of an ID3v1 genre code; empty for 148 and above.
@@ -25,6 +27,9 @@ public:
     const std::string& Comment() const { return comment_; }
 
 private:
+    // Kept between files so that their texts' storage is reused; they hold the last file's tags only.
+    TID3v1 v1_;
+    TID3v2 v2_;
     std::string fileName_, title_, artist_, album_, year_, genre_, track_, comment_;
 };
 

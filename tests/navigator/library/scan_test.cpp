@@ -19,8 +19,11 @@ namespace {
 
 std::string taggedMp3(const std::string& title, const std::string& artist, const std::string& album) {
     using namespace vlm::test;
-    return id3v2Tag({{"TIT2", textFrame(title)}, {"TPE1", textFrame(artist)}, {"TALB", textFrame(album)},
-                     {"TCON", textFrame("(17)")}, {"TRCK", textFrame("3/12")}}) +
+    return id3v2Tag({{"TIT2", textFrame(title)},
+                     {"TPE1", textFrame(artist)},
+                     {"TALB", textFrame(album)},
+                     {"TCON", textFrame("(17)")},
+                     {"TRCK", textFrame("3/12")}}) +
            mpegFrames(40) + id3v1Tag(title, artist, album, "1999", "", 3, 17);
 }
 
@@ -39,7 +42,8 @@ protected:
         drives.setCdLabelProvider(platform::cdVolumeLabel);
         files = std::make_unique<platform::FileSystem>(drives);
         registry = std::make_unique<platform::RegistryStore>(dir / "registry");
-        dm = std::make_unique<Tdmml>("C:\\lib\\", *files, [this](std::string_view l) { traces.emplace_back(l); });
+        dm = std::make_unique<Tdmml>("C:\\lib\\", *files,
+                                     [this](std::string_view l) { traces.emplace_back(l); });
         dm->DataModuleCreate();
         cd = platform::makeCdAudioDevice(drives);
         engine = std::make_unique<TVlmmediabib>(TVlmmediabib::Services{
@@ -47,7 +51,9 @@ protected:
             [this](const std::string& script) { pageCalls.push_back(script); }, nullptr});
     }
 
-    void file(const std::string& rel, const std::string& content = "x") { writeFile(dir / "c" / rel, content); }
+    void file(const std::string& rel, const std::string& content = "x") {
+        writeFile(dir / "c" / rel, content);
+    }
 
     std::vector<std::string> column(const char* field) {
         std::vector<std::string> out;
@@ -80,7 +86,8 @@ TEST_F(ScanTest, ExtensionListsComeFromTheRegistryWithTheirDefaults) {
     EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), std::vector<std::string>{".MP3"});
     EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture), (std::vector<std::string>{".JPEG", ".JPG", ".BMP"}));
     const std::string key = "\\Software\\Velmo.tv\\Navigator\\folder";
-    EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_video"), "avi;mpeg;mpg;mpe");
+    EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_video"),
+              "avi;mpeg;mpg;mpe");
     registry->writeString(platform::RootKey::CurrentUser, key, "Extension_mp3", "*.Mp3; .ogg;flac;");
     registry->writeString(platform::RootKey::CurrentUser, key, "Extension_picture", "   ");
     build("");
@@ -95,11 +102,17 @@ TEST_F(ScanTest, PagesFolderListsAndTheFirstScanIntoAnEmptyLibrary) {
     writeFile(dir / "d" / "Films" / "b.mp3", "x");
     file("Other/c.mp3");
     dm->GetArtistIdent("left over from before");
-    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7" "D:/Films", "1", "0"), "");
+    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7"
+                                        "D:/Films",
+                                        "1", "0"),
+              "");
     EXPECT_EQ(column("MediaFileName"), (std::vector<std::string>{"C:\\Music\\a.mp3", "D:\\Films\\b.mp3"}));
     EXPECT_EQ(dm->ArtistCount(), 1) << "the first scan empties every library table first";
     // A second scan finds every file already there.
-    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7" "D:/Films", "1", "0"), "");
+    EXPECT_EQ(engine->delphi_MBAddAudio("C:/Music\xC2\xB7"
+                                        "D:/Films",
+                                        "1", "0"),
+              "");
     EXPECT_EQ(column("MediaFileName").size(), 2u);
     EXPECT_EQ(engine->delphi_MBAddAudio("  ", "1", "0"), "");
     EXPECT_EQ(column("MediaFileName").size(), 2u);
@@ -117,8 +130,7 @@ TEST_F(ScanTest, FoldersInsideEarlierOnesAreDroppedOnlyWhenWalkingSubfolders) {
         {"C:\\Music;C:\\Music\\Rock", true, 2},  // Rock lies in Music: dropped
         {"C:\\Music\\Rock;C:\\Music", true, 3},  // the earlier one inside the later is kept: walked twice
         {"C:\\Music;c:\\music\\", false, 1},     // without subfolders only repeats go
-        {"C:\\Music;C:\\Music\\Rock", false, 2},
-        {"C:\\Nowhere;C:\\Music", true, 2},
+        {"C:\\Music;C:\\Music\\Rock", false, 2}, {"C:\\Nowhere;C:\\Music", true, 2},
     };
     for (const Case& c : cases) {
         scanAudio(c.folders, c.recursive);
@@ -137,7 +149,9 @@ TEST_F(ScanTest, AudioFilesGetTheirTagsOrTheirDefaults) {
     Table& media = dm->cdmediabib();
     ASSERT_EQ(media.recordCount(), 5);
     ASSERT_TRUE(media.locate("MediaFileName", std::string("C:\\Music\\tagged.mp3")));
-    EXPECT_EQ(media.asString("MediaTitle"), "L\xC2\xB7" "été");
+    EXPECT_EQ(media.asString("MediaTitle"),
+              "L\xC2\xB7"
+              "été");
     EXPECT_EQ(media.asString("MediaArtistName"), "Édith");
     EXPECT_EQ(media.asString("MediaMp3GenreName"), "Rock");
     EXPECT_EQ(media.asString("MediaTrack"), "3");
@@ -206,9 +220,10 @@ TEST_F(ScanTest, PageProgressReportsItsSteps) {
         bool last;
         std::optional<int> percent;
     };
-    const std::vector<Case> cases = {{20, 40, false, 50}, {21, 40, false, {}}, {1, 8, false, {}},
+    const std::vector<Case> cases = {{20, 40, false, 50}, {21, 40, false, {}},  {1, 8, false, {}},
                                      {25, 50, false, 50}, {37, 150, false, {}}, {45, 150, false, 30},
-                                     {1, 200, false, 0}, {3, 200, false, {}}, {0, 0, false, {}},   {0, 0, true, 100}};
+                                     {1, 200, false, 0},  {3, 200, false, {}},  {0, 0, false, {}},
+                                     {0, 0, true, 100}};
     for (const Case& c : cases)
         EXPECT_EQ(TVlmmediabib::PageProgressPercent(c.handled, c.total, c.last), c.percent)
             << c.handled << "/" << c.total;
@@ -221,9 +236,9 @@ TEST_F(ScanTest, AnAudioCdOnTheSecondDriveGivesOneRecordPerTrack) {
     dm->SelectTableSet(true);
     engine->AddAudioCd('E');
     EXPECT_EQ(column("MediaFileName"),
-              (std::vector<std::string>{"wmpcd://1/1", "wmpcd://1/2", "wmpcd://1/3", "wmpcd://1/4", "wmpcd://1/5",
-                                        "wmpcd://1/6", "wmpcd://1/7", "wmpcd://1/8", "wmpcd://1/9", "wmpcd://1/10",
-                                        "wmpcd://1/11", "wmpcd://1/12"}));
+              (std::vector<std::string>{"wmpcd://1/1", "wmpcd://1/2", "wmpcd://1/3", "wmpcd://1/4",
+                                        "wmpcd://1/5", "wmpcd://1/6", "wmpcd://1/7", "wmpcd://1/8",
+                                        "wmpcd://1/9", "wmpcd://1/10", "wmpcd://1/11", "wmpcd://1/12"}));
     EXPECT_EQ(column("MediaTitle").back(), "Piste 12");
     EXPECT_EQ(column("MediaDuration").back(), "3000");
     EXPECT_EQ(column("MediaType").front(), "AudioCD");
@@ -241,6 +256,8 @@ TEST_F(ScanTest, ADvdFolderIsReportedAfterTheTypesFound) {
     EXPECT_EQ(engine->delphi_MBGetCDMediaType("E"), "012VideoFileDVD");
 }
 
-TEST_F(ScanTest, ParsingWithoutAnyCdRomDriveFails) { EXPECT_THROW(engine->delphi_MBCdParsing("", 0), std::exception); }
+TEST_F(ScanTest, ParsingWithoutAnyCdRomDriveFails) {
+    EXPECT_THROW(engine->delphi_MBCdParsing("", 0), std::exception);
+}
 
 }  // namespace

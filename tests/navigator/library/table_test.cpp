@@ -255,7 +255,9 @@ TEST_F(TableTest, ValuesAreConvertedOrCutToTheirFields) {
     t.setField("Title", std::string("ééééééééééxyz"));  // 13 characters into 10
     t.setField("Artist", std::string("-3"));
     t.setField("Album", 1234);
+    EXPECT_EQ(t.asString("Album"), "1234");
     t.setField("MediaType", std::string("caf\xe9"));  // stray single-byte text becomes UTF-8
+    t.setField("Album", std::string("Best\0garbage", 12));
     EXPECT_THROW(t.setField("Artist", std::string("abc")), TableError);
     EXPECT_THROW(t.setField("Added", std::string("today")), TableError);
     EXPECT_THROW(t.setField("Nope", 1), TableError);
@@ -263,7 +265,7 @@ TEST_F(TableTest, ValuesAreConvertedOrCutToTheirFields) {
     EXPECT_EQ(t.asInteger("Ident"), 77);
     EXPECT_EQ(t.asString("Title"), "éééééééééé");
     EXPECT_EQ(t.asInteger("Artist"), -3);
-    EXPECT_EQ(t.asString("Album"), "1234");
+    EXPECT_EQ(t.asString("Album"), "Best");
     EXPECT_EQ(t.asString("MediaType"), "café");
     EXPECT_TRUE(t.isNull("Added"));
     EXPECT_EQ(t.asDateTime("Added").msec, 0);
