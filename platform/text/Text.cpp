@@ -213,4 +213,32 @@ std::string utf16leToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string utf8ToUtf16le(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    auto unit = [&out](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = sequenceLength(s, i);
+        if (len == 0) {
+            unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? static_cast<unsigned char>(s[i])
+                               : static_cast<unsigned char>(s[i]) & (0xFF >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
 }  // namespace vlm::text

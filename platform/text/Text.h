@@ -40,5 +40,7 @@ std::string cp1252ToUtf8(std::string_view bytes);
 std::string toValidUtf8(std::string_view bytes);
 // Little-endian UTF-16 without a byte-order mark; unpaired surrogates become U+FFFD.
 std::string utf16leToUtf8(std::string_view bytes);
+// Valid UTF-8 to little-endian UTF-16 bytes, without a byte-order mark.
+std::string utf8ToUtf16le(std::string_view utf8);
 
 }  // namespace vlm::text

@@ -1,0 +1,84 @@
+#include "navigator/library/PageForm.h"
+
+#include <charconv>
+
+#include "platform/text/Text.h"
+
+namespace vlm::library {
+
+namespace {
+
+std::string encode(std::string_view stored, bool path) {
+    std::string out;
+    out.reserve(stored.size() + 8);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        char c = stored[i];
+        if (stored.substr(i, 2) == "\xC2\xB7") {
+            out += "\\'";
+            ++i;
+        } else if (c == '\\') {
+            out += path ? "/" : "\\\\";
+        } else if (c == '\'') {
+            out += "\\'";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Parts joined by ":" (only between two parts that are there).
+void join(std::string& out, const std::string& part) {
+    if (part.empty()) return;
+    if (!out.empty()) out.push_back(':');
+    out += part;
+}
+
+struct Split {
+    std::int64_t minutes, seconds, millis;
+};
+
+// Whole minutes are not folded into days: an album of more than a day still shows all its minutes.
+Split split(std::int64_t ms) {
+    if (ms < 0) ms = 0;
+    return {ms / 60000, ms / 1000 % 60, ms % 1000};
+}
+
+}  // namespace
+
+std::string pageForm(std::string_view stored) {
+    return encode(stored, false);
+}
+std::string pagePath(std::string_view stored) {
+    return encode(stored, true);
+}
+
+std::int64_t durationMilliseconds(std::string_view stored) {
+    stored = text::trim(stored);
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), v);
+    return ec == std::errc() && p == stored.data() + stored.size() && !stored.empty() ? v : 0;
+}
+
+std::string mediaDuration(std::int64_t ms) {
+    Split s = split(ms);
+    std::string out = s.minutes ? std::to_string(s.minutes) + ":" : std::string();
+    if (s.seconds < 10) out.push_back('0');
+    return out + std::to_string(s.seconds);
+}
+
+std::string shortDuration(std::int64_t ms) {
+    Split s = split(ms);
+    std::string out;
+    join(out, s.minutes ? std::to_string(s.minutes) : std::string());
+    join(out, s.seconds ? std::to_string(s.seconds) : std::string());
+    return out;
+}
+
+std::string albumDuration(std::int64_t ms) {
+    std::string out = shortDuration(ms);
+    join(out, split(ms).millis ? std::to_string(split(ms).millis) : std::string());
+    return out;
+}
+
+}  // namespace vlm::library
