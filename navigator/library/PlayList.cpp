@@ -1,1 +1,738 @@
-// placeholder
+#include "navigator/library/PlayList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <random>
+
+#include "navigator/library/CountedField.h"
+#include "navigator/library/M3u.h"
+#include "navigator/library/PageForm.h"
+#include "navigator/library/Paging.h"
+#include "navigator/library/TransferDocument.h"
+#include "platform/text/Text.h"
+
+namespace vlm::library {
+
+namespace {
+
+constexpr std::string_view kIdentOrder = "cdmediaPlayListIndex3";
+constexpr std::string_view kPositionOrder = "cdmediaPlayListIndex4";
+constexpr std::string_view kDummyOrder = "cdmediaPlayListIndex5";
+constexpr std::string_view kRandomOrder = "cdmediaPlayListIndex6";
+constexpr std::string_view kMiddleDot = "\xC2\xB7";
+
+// The media columns an entry copies from its library record.
+constexpr std::string_view kCopied[] = {
+    "MediaFileName",   "MediaTitle",        "MediaArtistIdent",  "MediaMp3GenreIdent", "MediaMp3AlbumIdent",
+    "MediaYear",       "MediaTrack",        "MediaComment",      "MediaDuration",      "MediaType",
+    "MediaArtistName", "MediaMp3GenreName", "MediaMp3AlbumName", "MediaPathName",      "MediaPathIdent"};
+
+std::string counted(long long n) {
+    return countedField(std::to_string(n));
+}
+
+// Words separated by the middle dot, upper-cased.
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    for (;;) {
+        const std::size_t dot = s.find(kMiddleDot);
+        out.push_back(text::asciiUpper(text::trim(s.substr(0, dot))));
+        if (dot == std::string_view::npos) return out;
+        s.remove_prefix(dot + kMiddleDot.size());
+    }
+}
+
+// The stored text form keeps apostrophes as middle dots; pages get them back.
+std::string withApostrophes(std::string_view stored) {
+    std::string out;
+    out.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored.substr(i, kMiddleDot.size()) == kMiddleDot) {
+            out.push_back('\'');
+            ++i;
+        } else {
+            out.push_back(stored[i]);
+        }
+    }
+    return out;
+}
+
+std::string slashed(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string folderOf(const std::string& name) {
+    const std::size_t sep = name.find_last_of("\\/");
+    return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+}
+
+std::string driveOf(const std::string& name) {
+    return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : std::string();
+}
+
+// Five digits with leading zeros; a longer ident keeps its first five.
+std::string fiveDigits(int ident) {
+    std::string s = std::to_string(ident);
+    if (s.size() < 5) s.insert(0, 5 - s.size(), '0');
+    return s.substr(0, 5);
+}
+
+// offset − 1 without leaving the integer range.
+int before(int offset) {
+    return offset == INT_MIN ? INT_MIN : offset - 1;
+}
+
+// A page-given ident: empty is 0, anything but a decimal integer is nothing.
+std::optional<int> identArg(std::string_view s) {
+    s = text::trim(s);
+    if (s.empty()) return 0;
+    return text::parseInt32(s);
+}
+
+// Runs work on the play list and gives back its index and current entry.
+template <class Work>
+void keepCurrent(Table& t, Work&& work) {
+    const std::string index = t.indexName();
+    std::optional<int> ident;
+    if (t.recNo() > 0) ident = t.asInteger("ident");
+    work();
+    t.setIndexName(kIdentOrder);
+    if (ident) t.findKey({Value(std::int32_t{*ident})});
+    t.setIndexName(index);
+}
+
+// Calls assign on every entry, numbered from 1 in the given order. The order is read first, so that
+// entries whose keys change (or tie) are each visited exactly once.
+void assignInOrder(Table& t, std::string_view order, const std::function<void(Table&, int)>& assign) {
+    std::vector<int> idents;
+    t.setIndexName(order);
+    for (t.first(); !t.eof(); t.next()) idents.push_back(t.asInteger("ident"));
+    t.setIndexName(kIdentOrder);
+    for (std::size_t i = 0; i < idents.size(); ++i) {
+        if (!t.findKey({Value(std::int32_t{idents[i]})})) continue;
+        t.edit();
+        assign(t, static_cast<int>(i) + 1);
+        t.post();
+    }
+}
+
+// Positions 1, 2, 3 … in position order, with the move keys 1, 6, 11 … beside them.
+void renumber(Table& t) {
+    assignInOrder(t, kPositionOrder, [](Table& e, int n) {
+        e.setField("PositionDummy", 5 * n - 4);
+        e.setField("Position", n);
+    });
+}
+
+// The media table's index, filter and current record, given back when the guard ends; the filter is
+// then off, as every operation here leaves it.
+class MediaView {
+public:
+    explicit MediaView(Table& t) : t_(t), index_(t.indexName()), filter_(t.filter()) {
+        if (t.recNo() > 0) ident_ = t.asInteger("Ident");
+    }
+    ~MediaView() {
+        try {
+            if (t_.state() != Table::State::Browse) t_.cancel();
+            t_.setFiltered(false);
+            t_.setFilter(filter_);
+            t_.setIndexName("ixmediabibident");
+            if (ident_) t_.findKey({Value(std::int32_t{*ident_})});
+            t_.setIndexName(index_);
+        } catch (...) {
+            // The view is a courtesy to the next user of the table, never a reason to fail.
+        }
+    }
+    MediaView(const MediaView&) = delete;
+    MediaView& operator=(const MediaView&) = delete;
+
+    void filterBy(const std::string& text) {
+        t_.setFiltered(false);
+        t_.setFilter(text);
+        t_.setFiltered(true);
+    }
+
+private:
+    Table& t_;
+    std::string index_, filter_;
+    std::optional<int> ident_;
+};
+
+std::string inQuotes(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
+
+}  // namespace
+
+PlayList::PlayList(LibraryContext& ctx, AddFileFn addFile) : ctx_(ctx), addFile_(std::move(addFile)) {
+    list().setAfterDelete([this](Table& t) {
+        if (batchDelete_) return;
+        keepCurrent(t, [&] { library::renumber(t); });
+        save();
+    });
+}
+
+PlayList::~PlayList() {
+    list().setAfterDelete(nullptr);
+}
+
+PlayList::AddFileFn PlayList::engineAddFile(TVlmmediabib& engine) {
+    return [&engine](const std::string& fileName) {
+        for (auto kind : {TVlmmediabib::Audio, TVlmmediabib::Video, TVlmmediabib::Picture})
+            engine.SetKind(kind, true);
+        engine.SetClearMode(false);
+        engine.ProgressHooks() = {};
+        engine.AddFile(fileName);
+    };
+}
+
+Table& PlayList::list() {
+    return ctx_.dm.cdmediaPlayList();
+}
+
+void PlayList::save() {
+    try {
+        list().save();
+    } catch (const std::exception& e) {
+        // The list in memory is right; the next save writes it.
+        ctx_.log(std::string("PlayList.Save.EXCEPTION : ") + e.what());
+    }
+}
+
+void PlayList::renumber() {
+    keepCurrent(list(), [&] { library::renumber(list()); });
+}
+
+PlayList::NextKeys PlayList::nextKeys() {
+    Table& t = list();
+    NextKeys keys{1, 1};
+    if (t.isEmpty()) return keys;
+    keepCurrent(t, [&] {
+        t.setIndexName(kIdentOrder);
+        t.last();
+        keys.ident = t.asInteger("ident") + 1;
+        t.setIndexName(kPositionOrder);
+        t.last();
+        keys.position = t.asInteger("Position") + 1;
+    });
+    return keys;
+}
+
+bool PlayList::copyMediaRecord(NextKeys& keys) {
+    Table& media = ctx_.dm.cdmediabib();
+    Table& t = list();
+    t.insert();
+    try {
+        t.setField("ident", keys.ident);
+        t.setField("Position", keys.position);
+        for (std::string_view f : kCopied) t.setField(f, media.field(f));
+        t.setField("MediaIdent", media.asInteger("Ident"));
+        t.post();
+    } catch (const TableError& e) {
+        if (t.state() != Table::State::Browse) t.cancel();
+        ctx_.log(std::string("PlayList.Add.EXCEPTION : ") + e.what());
+        return false;
+    }
+    ++keys.ident;
+    ++keys.position;
+    return true;
+}
+
+std::string PlayList::entryFields(Table& e, const std::vector<std::string>& types) const {
+    // Data types answered by a column as stored.
+    static const std::pair<std::string_view, std::string_view> kColumns[] = {
+        {"ARTIST", "MediaArtistName"},  {"ALBUM", "MediaMp3AlbumName"}, {"MEDIATYPE", "MediaType"},
+        {"GENRE", "MediaMp3GenreName"}, {"TRACKNUMBER", "MediaTrack"},  {"MEDIAINDEX", "Position"},
+        {"MEDIAIDENT", "MediaIdent"}};
+    std::string out;
+    for (const std::string& type : types) {
+        const std::string file = e.asString("MediaFileName");
+        std::optional<std::string> v;
+        if (type == "TITLE") v = e.asString("MediaTitle") + fiveDigits(e.asInteger("ident"));
+        if (type == "PATH") v = slashed(folderOf(file));
+        if (type == "DRIVE") v = driveOf(file);
+        if (type == "DURATION") v = shortDuration(durationMilliseconds(e.asString("MediaDuration")));
+        if (type == "FILENAME") v = slashed(file);
+        for (const auto& [word, column] : kColumns)
+            if (type == word) v = e.asString(column);
+        if (v) out += countedField(withApostrophes(*v));  // unknown words add nothing
+    }
+    return out;
+}
+
+bool PlayList::startAt(Table& t, int anchor, int offset) {
+    if (t.isEmpty()) return false;
+    if (anchor != 0) {
+        if (!t.locate("ident", anchor)) return false;
+        if (offset != 0 && Tdmml::MoveBy(t, before(offset))) t.next();
+    } else {
+        t.first();
+        if (offset != 0) Tdmml::MoveBy(t, before(offset));
+    }
+    return !t.eof();
+}
+
+// ---- Filling the list ------------------------------------------------------------------------------
+
+std::string PlayList::delphi_MBClearPlayList() {
+    list().emptyTable();
+    save();
+    return {};
+}
+
+std::string PlayList::delphi_PLAddMedia(int iMediaId, int bIsWebMedia, std::string_view sMediaUrl,
+                                        std::string_view sMediaDuration, std::string_view sMediaType,
+                                        std::string_view sMediaName, std::string_view sMediaArtist,
+                                        std::string_view sMediaAlbum, std::string_view sMediaGenre) {
+    NextKeys keys = nextKeys();
+    const int ident = keys.ident;
+    if (bIsWebMedia != 0) {
+        Table& t = list();
+        t.insert();
+        try {
+            const std::pair<std::string_view, Value> fields[] = {
+                {"ident", keys.ident},
+                {"Position", keys.position},
+                {"MediaFileName", std::string(sMediaUrl)},
+                {"MediaTitle", std::string(sMediaName)},
+                {"MediaDuration", std::string(sMediaDuration)},
+                {"MediaType", std::string(sMediaType)},
+                {"MediaArtistName", std::string(sMediaArtist)},
+                {"MediaMp3AlbumName", std::string(sMediaAlbum)},
+                {"MediaMp3GenreName", std::string(sMediaGenre)},
+                {"MediaArtistIdent", -1},
+                {"MediaMp3GenreIdent", -1},
+                {"MediaMp3AlbumIdent", -1},
+                {"MediaYear", std::string()},
+                {"MediaTrack", std::string()},
+                {"MediaComment", std::string()},
+                {"MediaPathName", std::string()},
+                {"MediaPathIdent", 0},
+                {"MediaIdent", -1}};
+            for (const auto& [name, value] : fields) t.setField(name, value);
+            t.post();
+        } catch (const TableError& e) {
+            if (t.state() != Table::State::Browse) t.cancel();
+            ctx_.log(std::string("PlayList.PLAddMedia.EXCEPTION : ") + e.what());
+            return counted(0);
+        }
+        return counted(ident);
+    }
+    Table& media = ctx_.dm.cdmediabib();
+    MediaView view(media);
+    media.setFiltered(false);
+    media.setIndexName("ixmediabibident");
+    if (!media.locate("Ident", iMediaId)) return counted(0);
+    return counted(copyMediaRecord(keys) ? ident : 0);
+}
+
+std::string PlayList::delphi_PLSendMediaToPlaylistExt(std::string_view sdataid, std::string_view sdatakey) {
+    std::string_view field;
+    if (sdatakey == "ALBUM")
+        field = " AND mediaMp3AlbumIdent= ";
+    else if (sdatakey == "ARTIST")
+        field = " AND mediaArtistident= ";
+    else if (sdatakey == "GENRE")
+        field = " AND mediaMp3GenreIdent= ";
+    // An ident that is not a number never reaches the filter text.
+    const std::optional<int> id = text::parseInt32(sdataid);
+    if (field.empty() || !id) return counted(0) + counted(0);
+
+    Table& media = ctx_.dm.cdmediabib();
+    MediaView view(media);
+    view.filterBy("MediaType=" + inQuotes(AudioFileWMedia) + std::string(field) + std::to_string(*id));
+    NextKeys keys = nextKeys();
+    const int first = keys.position;
+    int added = 0;
+    for (media.first(); !media.eof(); media.next())
+        if (copyMediaRecord(keys)) ++added;
+    return counted(added ? first : 0) + counted(added);
+}
+
+std::string PlayList::delphi_PLSendMediaToPlaylist(int nbitems, std::string_view dataId,
+                                                   std::string_view sdatakey,
+                                                   std::string_view sParentFolderId,
+                                                   std::string_view sSortType, int iOffset) {
+    const std::string sort = text::asciiUpper(text::trim(sSortType));
+    const std::string key = text::asciiUpper(sdatakey);
+    const std::string mediaType = mediaType_ ? text::asciiUpper(text::trim(mediaType_())) : std::string();
+    const std::string nothing = counted(0) + counted(0);
+
+    // Parent idents become numbers before they reach a filter; an empty one is 0.
+    std::vector<int> parents;
+    const std::string_view parentText = text::trim(sParentFolderId);
+    for (std::string_view rest = parentText;;) {
+        const std::size_t dot = rest.find(kMiddleDot);
+        const std::optional<int> id = identArg(rest.substr(0, dot));
+        if (!id) return nothing;
+        parents.push_back(*id);
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + kMiddleDot.size());
+    }
+    auto part = [&](std::size_t i) { return std::to_string(i < parents.size() ? parents[i] : 0); };
+
+    std::string filter, titleIndex;
+    const std::string dot(kMiddleDot);
+    if (key == "ALBUM") {
+        filter = "mediaMp3Albumident = " + part(0), titleIndex = "cdmediabibIndex15";
+    } else if (key == "ARTIST") {
+        filter = "mediaArtistIdent = " + part(0) + " AND MediaType=" + inQuotes(AudioFileWMedia);
+        titleIndex = "cdmediabibIndex13";
+    } else if (key == "GENRE") {
+        filter = "mediaMp3GenreIdent = " + part(0), titleIndex = "cdmediabibIndex14";
+    } else if (key == "ALBUM" + dot + "ARTIST") {
+        filter = "mediaMp3Albumident = " + part(0) + " AND mediaArtistIdent = " + part(1);
+        titleIndex = "cdmediabibIndex10";
+    } else if (key == "ARTIST" + dot + "ALBUM") {
+        filter = "mediaMp3Albumident = " + part(1) + " AND mediaArtistIdent = " + part(0);
+        titleIndex = "cdmediabibIndex10";
+    } else if (key == "GENRE" + dot + "ARTIST") {
+        filter = "mediaMp3Genreident = " + part(0) + " AND mediaArtistIdent = " + part(1);
+        titleIndex = "cdmediabibIndex10";
+    }
+    std::string index = sort.empty() || sort == "ALBUMTRACKS" ? "cdmediabibIndex20" : titleIndex;
+    if (filter.empty()) {
+        const bool pictures = mediaType == "PICTUREFILE";
+        if ((pictures || mediaType == "VIDEOFILE" || mediaType == "VIDEOFILECD") && key == "DIRECTORY") {
+            index = "cdmediabibIndex19";
+            filter = "mediaPathIdent = " + part(0) +
+                     " AND mediaType = " + inQuotes(pictures ? PictureFileWMedia : VideoFileWMedia);
+        } else if (mediaType == "AUDIOCD") {
+            index = "ixmediabibident";
+            filter = "MediaType = " + inQuotes(AudioCD);
+            if (!key.empty() && key != "0") {
+                // Only a drive letter goes between the quotes.
+                if (!std::isalpha(static_cast<unsigned char>(key[0]))) return nothing;
+                filter += " AND MediaDrive = " + inQuotes(key.substr(0, 1));
+            }
+        } else {
+            return nothing;
+        }
+    }
+    const std::optional<int> start = identArg(dataId);
+    if (!start) return countedField("") + counted(0);
+    Table& media = ctx_.dm.cdmediabib();
+    MediaView view(media);
+    media.setIndexName(index);
+    view.filterBy(filter);
+    NextKeys keys = nextKeys();
+    std::optional<int> firstIdent;
+    int added = 0;
+    if (startAt(media, *start, iOffset)) {
+        for (int n = 0; n < nbitems && !media.eof(); ++n, media.next()) {
+            const int ident = keys.ident;
+            if (!copyMediaRecord(keys)) continue;
+            if (!firstIdent) firstIdent = ident;
+            ++added;
+        }
+    }
+    return countedField(firstIdent ? std::to_string(*firstIdent) : std::string()) + counted(added);
+}
+
+// ---- Reading the list --------------------------------------------------------------------------------
+
+std::string PlayList::delphi_PLcount() {
+    return counted(list().recordCount());
+}
+
+std::string PlayList::delphi_PLGetNbItems() {
+    return delphi_PLcount();
+}
+
+std::string PlayList::delphi_PLGetMediaInfo(int iMediaId, int iOffset, std::string_view sDataType) {
+    const std::vector<std::string> types = words(
+        text::trim(sDataType).empty() ? "Title·FileName·Duration·Artist·Album·Genre·mediaType·mediaIndex"
+                                      : sDataType);
+    Table& t = list();
+    t.setIndexName(kPositionOrder);
+    std::string out;
+    if (iMediaId != 0) {
+        if (t.locate("ident", iMediaId)) {
+            Tdmml::MoveBy(t, iOffset);
+            out = entryFields(t, types);
+            lastInfo_ = iMediaId;
+        } else if (lastInfo_ && t.locate("ident", *lastInfo_)) {
+            // The entry asked for is gone (removed meanwhile): the one after the last shown follows.
+            t.next();
+            if (t.eof()) return "0";
+            out = entryFields(t, types);
+        } else {
+            return "0";
+        }
+    } else {
+        if (t.isEmpty()) return "0";
+        t.first();
+        Tdmml::MoveBy(t, iOffset);
+        out = entryFields(t, types);
+        lastInfo_.reset();
+    }
+    return out.empty() ? "0" : out;
+}
+
+std::string PlayList::loadFolderDataPage(int nbitems, std::string_view idataindex, int offset,
+                                         std::string_view sDataType) {
+    Table& t = list();
+    t.setIndexName(kPositionOrder);
+    if (!ctx_.parseResultInXml) {
+        const std::vector<std::string> types = words(text::trim(sDataType).empty() ? "TITLE" : sDataType);
+        // An anchor that is not a number is an anchor that is not found.
+        const std::optional<int> anchor = identArg(idataindex);
+        std::string fields;
+        int given = 0;
+        if (anchor && startAt(t, *anchor, offset)) {
+            for (; given < nbitems && !t.eof(); ++given, t.next()) fields += entryFields(t, types);
+        }
+        return counted(given) + fields;
+    }
+    ctx_.log("TVlmmediabib.DB_LoadMediafromPlayList_XML.Begin");
+    TransferDocument doc("DB_LoadMediafromPlayList_XML", t.recordCount(), true);
+    writePage(t, "ident", {nbitems, idataindex, offset, true},
+              [&](Table& e, const std::string& previous, const std::string& next) {
+                  const std::string file = e.asString("MediaFileName");
+                  doc.addRow({{"IDENT", e.asString("ident")},
+                              {"TITLE", pageForm(e.asString("MediaTitle"))},
+                              {"ARTIST", pageForm(e.asString("MediaArtistName"))},
+                              {"ALBUM", pageForm(e.asString("MediaMp3AlbumName"))},
+                              {"MEDIATYPE", pageForm(e.asString("MediaType"))},
+                              {"GENRE", pageForm(e.asString("MediaMp3GenreName"))},
+                              {"PATH", pagePath(folderOf(file))},
+                              {"DRIVE", pageForm(driveOf(file))},
+                              {"TRACKNUMBER", pageForm(e.asString("MediaTrack"))},
+                              {"NEXT", next},
+                              {"PREVIOUS", previous},
+                              {"DURATION", shortDuration(durationMilliseconds(e.asString("MediaDuration")))},
+                              {"FILENAME", pagePath(file)},
+                              {"MEDIAINDEX", e.asString("Position")},
+                              {"MEDIAIDENT", e.asString("MediaIdent")}});
+              });
+    std::string answer = doc.text();
+    doc.save(ctx_.files, ctx_.dm.ProgramFolder());
+    ctx_.log("TVlmmediabib.DB_LoadMediafromPlayList_XML.End");
+    return answer;
+}
+
+// ---- Changing the list -------------------------------------------------------------------------------
+
+std::string PlayList::delphi_PLRemoveMedia(int Aid, int nb) {
+    Table& t = list();
+    if (Aid == 0 && nb == 0) {
+        const int n = t.recordCount();
+        t.emptyTable();
+        save();
+        return counted(n);
+    }
+    t.setIndexName(kPositionOrder);
+    if (!t.locate("ident", Aid)) return counted(0);
+    const int todo = std::clamp(nb, 0, t.recordCount() - t.recNo() + 1);
+    // One renumbering and one save for the whole run instead of one per entry.
+    batchDelete_ = true;
+    int removed = 0;
+    try {
+        for (; removed < todo; ++removed) t.deleteRecord();
+    } catch (...) {
+        batchDelete_ = false;
+        renumber();
+        save();
+        throw;
+    }
+    batchDelete_ = false;
+    if (removed) {
+        renumber();
+        save();
+    }
+    return counted(removed);
+}
+
+bool PlayList::DeleteAtPosition(int position) {
+    Table& t = list();
+    t.setIndexName(kPositionOrder);
+    if (!t.locate("Position", position)) return false;
+    t.deleteRecord();
+    return true;
+}
+
+std::string PlayList::delphi_RandomPlaylist() {
+    Table& t = list();
+    const std::string index = t.indexName(), filter = t.filter();
+    const bool filtered = t.filtered();
+    t.setFiltered(false);
+    std::uniform_int_distribution<int> draw(0, 31999);
+    std::mt19937& random = ctx_.dm.RandomGenerator();
+    assignInOrder(t, kIdentOrder, [&](Table& e, int) { e.setField("MediaRandom", draw(random)); });
+    assignInOrder(t, kRandomOrder, [](Table& e, int n) { e.setField("Position", n); });
+    t.setIndexName(index);
+    t.setFilter(filter);
+    t.setFiltered(filtered);
+    return std::to_string(t.recordCount());
+}
+
+std::string PlayList::delphi_PLMoveMedia(int iID, int iOffsetFrom, int iIDTo, int iOffsetTo) {
+    Table& t = list();
+    if (t.isEmpty()) return "-1";
+    assignInOrder(t, kPositionOrder, [](Table& e, int n) { e.setField("PositionDummy", 5 * n - 4); });
+    t.setIndexName(kPositionOrder);
+    auto find = [&t](int ident) {
+        if (ident != 0) return t.locate("ident", ident);
+        t.first();
+        return true;
+    };
+    // A target that is not there moves nothing, rather than putting the entry after whichever entry
+    // happens to be current.
+    if (find(iIDTo)) {
+        int key;
+        if (Tdmml::MoveBy(t, iOffsetTo))
+            key = t.asInteger("PositionDummy") + 1;
+        else
+            key = iOffsetTo < 0 ? 0 : INT_MAX;
+        if (find(iID) && (iOffsetFrom == 0 || Tdmml::MoveBy(t, iOffsetFrom))) {
+            t.edit();
+            t.setField("PositionDummy", key);
+            t.post();
+        }
+    }
+    assignInOrder(t, kDummyOrder, [](Table& e, int n) { e.setField("Position", n); });
+    t.setIndexName(kPositionOrder);
+    save();
+    return "-1";
+}
+
+std::string PlayList::delphi_PLDuplicateMedia(int iID, int /*iOffset*/) {
+    Table& t = list();
+    t.setIndexName(kPositionOrder);
+    if (iID == 0 || !t.locate("ident", iID)) return "-1";
+    const std::size_t fieldCount = t.def().fields.size();
+    std::vector<Value> copy(fieldCount);
+    for (std::size_t i = 0; i < fieldCount; ++i) copy[i] = t.field(static_cast<int>(i));
+    const int p = t.asInteger("Position");
+    const NextKeys keys = nextKeys();
+
+    std::vector<int> later;
+    for (t.last(); t.recNo() > 0 && t.asInteger("Position") > p; t.prior()) {
+        later.push_back(t.asInteger("ident"));
+        if (t.bof()) break;
+    }
+    t.setIndexName(kIdentOrder);
+    for (int ident : later) {
+        if (!t.findKey({Value(std::int32_t{ident})})) continue;
+        t.edit();
+        t.setField("Position", t.asInteger("Position") + 1);
+        t.post();
+    }
+    t.insert();
+    try {
+        for (std::size_t i = 0; i < fieldCount; ++i) t.setField(static_cast<int>(i), copy[i]);
+        t.setField("ident", keys.ident);
+        t.setField("Position", p + 1);
+        t.clearField("MediaRandom");
+        t.clearField("PositionDummy");
+        t.post();
+    } catch (const TableError& e) {
+        if (t.state() != Table::State::Browse) t.cancel();
+        ctx_.log(std::string("PlayList.PLDuplicateMedia.EXCEPTION : ") + e.what());
+        renumber();  // closes the place made for the copy
+        save();
+        return "-1";
+    }
+    t.setIndexName(kPositionOrder);
+    save();
+    return std::to_string(keys.ident);
+}
+
+// ---- Files -------------------------------------------------------------------------------------------
+
+std::string PlayList::delphi_PLLoadPlaylist(std::string_view pFilename, bool pAppend) {
+    ctx_.dm.SelectTableSet(false);
+    ctx_.dm.RecountIdents();
+    const std::string fileName(text::trim(pFilename));
+    if (fileName.empty()) return "001";
+    std::string bytes;
+    try {
+        bytes = ctx_.files.readFile(fileName);
+    } catch (const std::exception&) {
+        return "002";
+    }
+    const std::vector<std::string> lines = readM3u(bytes);
+    if (lines.empty()) return "0";
+
+    std::unique_ptr<ProgressView> view = progress_ ? progress_() : nullptr;
+    if (view) view->SetMaximum(static_cast<int>(lines.size()));
+    if (!pAppend) {
+        list().emptyTable();
+        save();
+    }
+    Table& media = ctx_.dm.cdmediabib();
+    NextKeys keys = nextKeys();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string name = m3uEntryName(lines[i], fileName, ctx_.files.drives());
+        if (view) {
+            view->ShowText(name + " (" + std::to_string(i + 1) + ")");
+            view->SetPosition(static_cast<int>(i) + 1);
+            view->ProcessMessages();
+        }
+        if (name.empty()) continue;
+        try {
+            // Only files that are there are scanned: handed over, an address or a missing file named
+            // "….mp3" would become a library record of nothing.
+            if (addFile_ && name.find("://") == std::string::npos && ctx_.files.fileExists(name))
+                addFile_(name);
+        } catch (const std::exception& e) {
+            // A file the scanner cannot read is left out; the rest of the list still loads.
+            ctx_.log(std::string("PlayList.PLLoadPlaylist.EXCEPTION : ") + e.what());
+        }
+        MediaView keep(media);
+        // Video and picture names are stored with their apostrophes as middle dots.
+        bool found = ctx_.dm.FindFile(name);
+        if (!found && name.find('\'') != std::string::npos) {
+            std::string stored;
+            for (char c : name) stored += c == '\'' ? std::string(kMiddleDot) : std::string(1, c);
+            found = ctx_.dm.FindFile(stored);
+        }
+        if (found) copyMediaRecord(keys);
+    }
+    if (view) view->Close();
+    return "0";
+}
+
+std::string PlayList::delphi_PLSavePlaylist(std::string_view pFilename) {
+    const std::string fileName(text::trim(pFilename));
+    if (fileName.empty()) return "001";
+    Table& t = list();
+    std::vector<std::string> lines;
+    const std::string index = t.indexName(), filter = t.filter();
+    const bool filtered = t.filtered();
+    t.setFiltered(false);
+    t.setIndexName(kPositionOrder);
+    for (t.first(); !t.eof(); t.next()) lines.push_back(t.asString("MediaFileName"));
+    t.setIndexName(index);
+    t.setFilter(filter);
+    t.setFiltered(filtered);
+    try {
+        ctx_.files.writeFileAtomically(fileName, writeM3u(lines));
+    } catch (const std::exception& e) {
+        ctx_.log(std::string("PlayList.PLSavePlaylist.EXCEPTION : ") + e.what());
+        return "003";
+    }
+    return "0";
+}
+
+void PlayList::delphi_MBPlayMedia(int pident) {
+    try {
+        Table& media = ctx_.dm.cdmediabib();
+        MediaView keep(media);
+        media.setFiltered(false);
+        media.setIndexName("ixmediabibident");
+        if (media.locate("Ident", pident)) {
+            media.edit();
+            media.setField("MediaPlayCounter", media.asInteger("MediaPlayCounter") + 1);
+            media.post();
+            media.save();
+        }
+    } catch (const std::exception& e) {
+        ctx_.log(std::string("PlayList.MBPlayMedia.EXCEPTION : ") + e.what());
+    }
+    if (playback_) playback_(pident);
+}
+
+}  // namespace vlm::library

@@ -176,17 +176,43 @@ std::string toValidUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+// 0x80..0x9F differ from Latin-1; the five undefined positions keep their C1 code points.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace
+
 std::string cp1252ToUtf8(std::string_view bytes) {
-    // 0x80..0x9F differ from Latin-1; the five undefined positions keep their C1 code points.
-    static constexpr std::array<char16_t, 32> kHigh = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
-        appendUtf8(out, c >= 0x80 && c <= 0x9F ? kHigh[c - 0x80] : c);
+        appendUtf8(out, c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : c);
+    }
+    return out;
+}
+
+std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = sequenceLength(utf8, i);
+        if (len == 0) return std::nullopt;
+        char32_t cp = len == 1 ? static_cast<unsigned char>(utf8[i])
+                               : static_cast<unsigned char>(utf8[i]) & (0xFF >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += len;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < kCp1252High.size() && kCp1252High[k] != cp) ++k;
+        if (k == kCp1252High.size()) return std::nullopt;
+        out.push_back(static_cast<char>(0x80 + k));
     }
     return out;
 }

@@ -36,6 +36,9 @@ std::string_view utf8Prefix(std::string_view s, std::size_t count);
 void appendUtf8(std::string& out, char32_t cp);
 // Legacy single-byte files are Windows-1252.
 std::string cp1252ToUtf8(std::string_view bytes);
+// Valid UTF-8 to Windows-1252; nothing when the text is not valid UTF-8 or a character has no place
+// in that code page.
+std::optional<std::string> utf8ToCp1252(std::string_view utf8);
 // Valid UTF-8 kept as it is; every byte that is not part of a valid sequence taken as Windows-1252.
 std::string toValidUtf8(std::string_view bytes);
 // Little-endian UTF-16 without a byte-order mark; unpaired surrogates become U+FFFD.
