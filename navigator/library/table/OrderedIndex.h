@@ -111,6 +111,12 @@ public:
         return {b, pos - starts_[b]};
     }
 
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& blk : blocks_)
+            for (const Entry& e : blk) f(e);
+    }
+
     // Changes entries in place; `f` must keep them in the same order.
     template <class F>
     void rewrite(F f) {

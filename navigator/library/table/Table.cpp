@@ -306,8 +306,11 @@ struct Table::Impl : detail::TableData {
     bool filterOn = false;
     mutable CompiledFilter compiled;
     mutable std::uint64_t boundVersion = ~0ULL;
-    mutable std::uint64_t countVersion = ~0ULL;
-    mutable int cachedCount = 0;
+    std::uint64_t filterStamp = 0;  // raised whenever the filter in force changes
+    // While the filter is on, navigation runs over the passing records only, in active order.
+    mutable OrderedIndex view_;
+    mutable std::uint64_t viewVersion = ~0ULL, viewFilterStamp = ~0ULL;
+    mutable int viewIndex = -2;
 
     std::function<void(Table&)> afterDelete, beforePost;
 
@@ -378,6 +381,72 @@ struct Table::Impl : detail::TableData {
         return activeIndex < 0 ? natural : indexes[static_cast<std::size_t>(activeIndex)].order;
     }
 
+    // What navigation walks: every record in active order, or with the filter on only those passing.
+    const OrderedIndex& seq() const { return filterOn ? view() : order(); }
+
+    bool viewValid() const {
+        return viewVersion == structureVersion && viewIndex == activeIndex && viewFilterStamp == filterStamp;
+    }
+
+    void markViewValid() const {
+        viewVersion = structureVersion;
+        viewIndex = activeIndex;
+        viewFilterStamp = filterStamp;
+    }
+
+    // The passing records in active order. When the filter is one group of comparisons and one of them
+    // is on the leading field of an index, only that index's run of equal records is looked at.
+    const OrderedIndex& view() const {
+        if (viewValid()) return view_;
+        bindFilter();
+        std::vector<Entry> entries;
+        const IndexInfo* active = activeIndex < 0 ? nullptr : &indexes[static_cast<std::size_t>(activeIndex)];
+        bool narrowed = false;
+        if (compiled.anyOf.size() == 1) {
+            for (const detail::Comparison& c : compiled.anyOf[0]) {
+                auto ix = std::find_if(indexes.begin(), indexes.end(), [&](const IndexInfo& i) {
+                    return !i.fields.empty() && i.fields[0] == c.field;
+                });
+                if (ix == indexes.end()) continue;
+                auto f = static_cast<std::size_t>(c.field);
+                auto cmp = [&](RecId id) {
+                    const Value& v = records[id].values[f];
+                    int r;
+                    if (c.keySlot >= 0) {
+                        const TextAtom* a = records[id].atoms[static_cast<std::size_t>(c.keySlot)];
+                        std::uint64_t la = a ? a->label : 0, lb = c.atom ? c.atom->label : 0;
+                        r = !a ? -1 : la < lb ? -1 : la > lb;
+                    } else {
+                        r = compareValues(v, c.value, nullptr, nullptr);
+                    }
+                    return ix->def.descending ? -r : r;
+                };
+                if (c.keySlot < 0 || c.atom) {
+                    std::size_t p = ix->order.lowerBound([&](const Entry& x) { return cmp(x.id) < 0; });
+                    for (; p < ix->order.size(); ++p) {
+                        RecId id = ix->order.at(p);
+                        if (cmp(id) != 0) break;
+                        if (compiled.passes(records[id]))
+                            entries.push_back(active ? entryOf(*active, id) : Entry{0, id});
+                    }
+                }
+                if (active)
+                    std::sort(entries.begin(), entries.end(), lessFor(*active));
+                else
+                    std::sort(entries.begin(), entries.end(), byId);
+                narrowed = true;
+                break;
+            }
+        }
+        if (!narrowed)
+            order().forEach([&](const Entry& e) {
+                if (compiled.passes(records[e.id])) entries.push_back(e);
+            });
+        view_.assign(entries);
+        markViewValid();
+        return view_;
+    }
+
     bool passes(RecId id) const {
         if (!filterOn) return true;
         bindFilter();
@@ -406,19 +475,17 @@ struct Table::Impl : detail::TableData {
         buffer = Record{};
     }
 
-    void changed() {
-        ++structureVersion;
-        countVersion = ~0ULL;
-    }
+    void changed() { ++structureVersion; }
 
     std::size_t positionOf(RecId id) const {
         if (id == cur && posVersion == structureVersion) return curPos;
         std::size_t pos;
+        const OrderedIndex& s = seq();
         if (activeIndex < 0) {
-            pos = natural.lowerBound([id](const Entry& x) { return x.id < id; });
+            pos = s.lowerBound([id](const Entry& x) { return x.id < id; });
         } else {
             const IndexInfo& ix = indexes[static_cast<std::size_t>(activeIndex)];
-            pos = ix.order.lowerBound(
+            pos = s.lowerBound(
                 [&, less = lessFor(ix), e = entryOf(ix, id)](const Entry& x) { return less(x, e); });
         }
         if (id == cur) curPos = pos, posVersion = structureVersion;
@@ -431,31 +498,24 @@ struct Table::Impl : detail::TableData {
         posVersion = structureVersion;
     }
 
-    // The first passing position at or after `from` (step +1) or at or before it (step -1); npos if none.
-    std::size_t scan(std::size_t from, int step) const {
-        const OrderedIndex& o = order();
-        for (std::size_t p = from; p < o.size(); p += static_cast<std::size_t>(step)) {
-            if (passes(o.at(p))) return p;
-            if (step < 0 && p == 0) break;
-        }
-        return std::string::npos;
-    }
+    // `from` when it is a position of the navigated sequence; npos otherwise.
+    std::size_t scan(std::size_t from) const { return from < seq().size() ? from : std::string::npos; }
 
     void goFirst() {
-        std::size_t p = scan(0, 1);
+        std::size_t p = scan(0);
         if (p == std::string::npos) {
             cur = kNone;
             atBof = atEof = true;
             return;
         }
-        setCurrent(order().at(p), p);
+        setCurrent(seq().at(p), p);
         atBof = true;
         atEof = false;
     }
 
     void goLast() {
-        const OrderedIndex& o = order();
-        std::size_t p = o.size() ? scan(o.size() - 1, -1) : std::string::npos;
+        const OrderedIndex& o = seq();
+        std::size_t p = o.size() ? o.size() - 1 : std::string::npos;
         if (p == std::string::npos) {
             cur = kNone;
             atBof = atEof = true;
@@ -471,26 +531,21 @@ struct Table::Impl : detail::TableData {
             atBof = atEof = true;
             return 0;
         }
-        const OrderedIndex& o = order();
         std::size_t pos = positionOf(cur);
-        int moved = 0;
-        int dir = distance > 0 ? 1 : -1;
-        // Without a filter every position counts: jump straight there.
-        if (!filterOn) {
-            long long target = static_cast<long long>(pos) + distance;
-            long long clamped = std::clamp<long long>(target, 0, static_cast<long long>(o.size()) - 1);
-            moved = static_cast<int>(clamped - static_cast<long long>(pos));
-            setCurrent(o.at(static_cast<std::size_t>(clamped)), static_cast<std::size_t>(clamped));
-        } else {
-            while (moved != distance) {
-                if ((dir < 0 && pos == 0) || (dir > 0 && pos + 1 >= o.size())) break;
-                std::size_t p = scan(pos + static_cast<std::size_t>(dir), dir);
-                if (p == std::string::npos) break;
-                pos = p;
-                moved += dir;
-            }
-            setCurrent(o.at(pos), pos);
+        const OrderedIndex& o = seq();
+        if (o.size() == 0) {
+            cur = kNone;
+            atBof = atEof = true;
+            return 0;
         }
+        const int dir = distance > 0 ? 1 : -1;
+        // Every position of the sequence counts: jump straight there. A current record that is not in
+        // it (posted while filtered) stands just before the position it would have.
+        long long from = static_cast<long long>(pos);
+        if (pos >= o.size() || o.at(pos) != cur) from -= dir > 0 ? 1 : 0;
+        long long target = std::clamp<long long>(from + distance, 0, static_cast<long long>(o.size()) - 1);
+        int moved = static_cast<int>(target - from);
+        setCurrent(o.at(static_cast<std::size_t>(target)), static_cast<std::size_t>(target));
         if (moved != distance) {
             (dir > 0 ? atEof : atBof) = true;
         } else if (distance != 0) {
@@ -752,16 +807,7 @@ bool Table::bof() const {
 int Table::recordCount() const {
     const Impl& d = *d_;
     d.requireActive();
-    if (!d.filterOn) return static_cast<int>(d.liveCount);
-    if (d.countVersion != d.structureVersion) {
-        d.bindFilter();
-        int n = 0;
-        for (const Record& r : d.records)
-            if (r.live && d.compiled.passes(r)) ++n;
-        d.cachedCount = n;
-        d.countVersion = d.structureVersion;
-    }
-    return d.cachedCount;
+    return static_cast<int>(d.filterOn ? d.view().size() : d.liveCount);
 }
 
 bool Table::isEmpty() const {
@@ -772,13 +818,7 @@ int Table::recNo() const {
     const Impl& d = *d_;
     d.requireActive();
     if (d.cur == kNone) return 0;
-    std::size_t pos = d.positionOf(d.cur);
-    if (!d.filterOn) return static_cast<int>(pos) + 1;
-    int n = 0;
-    const OrderedIndex& o = d.order();
-    for (std::size_t p = 0; p <= pos && p < o.size(); ++p)
-        if (d.passes(o.at(p))) ++n;
-    return n;
+    return static_cast<int>(d.positionOf(d.cur)) + 1;
 }
 
 void Table::setRecNo(int recNo) {
@@ -791,7 +831,8 @@ void Table::setFilter(std::string text) {
     Impl& d = *d_;
     if (d.filterOn) {
         d.compiled = detail::compileFilter(text, d);
-        d.countVersion = d.boundVersion = ~0ULL;
+        d.boundVersion = ~0ULL;
+        ++d.filterStamp;
     }
     d.filterText = std::move(text);
 }
@@ -804,8 +845,8 @@ void Table::setFiltered(bool on) {
     Impl& d = *d_;
     if (on && !d.filterOn) d.compiled = detail::compileFilter(d.filterText, d);
     d.boundVersion = ~0ULL;
+    ++d.filterStamp;
     d.filterOn = on;
-    d.countVersion = ~0ULL;
     if (d.isActive && d.state == State::Browse) d.goFirst();
 }
 
@@ -854,6 +895,8 @@ bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
             found = id, foundPos = p;
             return false;
         });
+        // That position is in the whole index; a filtered table counts its own.
+        if (found != kNone && filterOn) foundPos = positionOf(found);
     } else if (auto other = std::find_if(indexes.begin(), indexes.end(), firstFieldIs);
                other != indexes.end()) {
         // Another index finds the candidates; the active order decides which comes first.
@@ -863,9 +906,9 @@ bool Table::Impl::locate(int field, const Value& wanted, bool caseInsensitive) {
             return true;
         });
     } else {
-        const OrderedIndex& o = order();
+        const OrderedIndex& o = seq();
         for (std::size_t p = 0; p < o.size(); ++p) {
-            if (RecId id = o.at(p); matches(id) && passes(id)) {
+            if (RecId id = o.at(p); matches(id)) {
                 found = id, foundPos = p;
                 break;
             }
@@ -913,7 +956,7 @@ bool Table::findKey(const std::vector<Value>& key) {
     }
     d.buffer = Record{};
     if (found == kNone) return false;
-    d.setCurrent(found, p);
+    d.setCurrent(found, d.filterOn ? d.positionOf(found) : p);
     d.atBof = d.atEof = false;
     return true;
 }
@@ -1054,15 +1097,27 @@ void Table::deleteRecord() {
         throw TableError(TableError::Kind::NoRecord, "table " + d.def.name + " has no record to delete");
     std::size_t pos = d.positionOf(d.cur);
     RecId gone = d.cur;
+    // A filtered view stays valid: the record leaves it too, so that deleting what a filter shows,
+    // record after record, costs no new view each time.
+    const bool keepView = d.filterOn && d.viewValid();
+    if (keepView) {
+        if (d.activeIndex < 0) {
+            d.view_.erase({0, gone}, Impl::byId);
+        } else {
+            const IndexInfo& ix = d.indexes[static_cast<std::size_t>(d.activeIndex)];
+            d.view_.erase(d.entryOf(ix, gone), d.lessFor(ix));
+        }
+    }
     d.unindexRecord(gone);
     d.records[gone].live = false;
-    d.records[gone].values.clear();
     d.releaseKeys(d.records[gone]);
+    d.records[gone].values.clear();
     --d.liveCount;
     d.changed();
-    std::size_t p = d.scan(pos, 1);
+    if (keepView) d.markViewValid();
+    std::size_t p = d.scan(pos);
     if (p != std::string::npos) {
-        d.setCurrent(d.order().at(p), p);
+        d.setCurrent(d.seq().at(p), p);
         d.atBof = d.atEof = false;
     } else {
         d.goLast();
