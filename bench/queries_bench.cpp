@@ -179,8 +179,8 @@ int main() {
     fillLibrary(dm);
     LibraryContext ctx{dm, files, registry, nullptr, nullptr, true};
     PlayList playList(ctx, [](const std::string&) {});
-    LibraryQueries queries(ctx, [&](int n, std::string_view anchor, int offset) {
-        return playList.loadFolderDataPage(n, anchor, offset);
+    LibraryQueries queries(ctx, [&](int n, std::string_view anchor, int offset, std::string_view dataType) {
+        return playList.loadFolderDataPage(n, anchor, offset, dataType);
     });
 
     queries.delphi_MBConfigure("ALBUM", "AUDIOFILE");

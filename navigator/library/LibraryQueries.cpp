@@ -365,7 +365,7 @@ std::string LibraryQueries::delphi_MBLoadFolderData(int nbitems, std::string_vie
                             : mediaQuery("DB_LoadMediaFromVideo_XML", "DB_LoadMediafromGenreArtist_XML",
                                          filter, "cdmediabibIndex19", nbitems, idataindex, offset);
     } else if (mediaType_ == "PLAYLIST") {
-        answer = playListPage_ ? playListPage_(nbitems, idataindex, offset) : std::string();
+        answer = playListPage_ ? playListPage_(nbitems, idataindex, offset, dataType) : std::string();
     } else if (mediaType_ == "AUDIOCD") {
         std::string filter = "MediaType = '" + std::string(AudioCD) + "'";
         if (!dataKey.empty() && dataKey != "0") {

@@ -16,7 +16,8 @@ class LibraryQueries {
 public:
     // The play list's page (document or inline answer, as the ParseResultInXml setting asks) is made by
     // the play list itself; the folder query of the "PLAYLIST" media type hands over to it.
-    using PlayListPage = std::function<std::string(int nbitems, std::string_view idataindex, int offset)>;
+    using PlayListPage = std::function<std::string(int nbitems, std::string_view idataindex, int offset,
+                                                   std::string_view sDataType)>;
 
     LibraryQueries(LibraryContext& context, PlayListPage playListPage);
 

@@ -6,6 +6,10 @@
 #include <thread>
 
 #include "navigator/library/CountedField.h"
+#include "navigator/library/DirectoryBrowser.h"
+#include "navigator/library/LibraryContext.h"
+#include "navigator/library/LibraryQueries.h"
+#include "navigator/library/PlayList.h"
 #include "platform/text/Text.h"
 
 namespace vlm::library {
@@ -75,7 +79,19 @@ TVlmmediabib::TVlmmediabib(Services services) : s_(std::move(services)) {
         }
         extensions_[k] = parseExtensions(list);
     }
+    context_ = std::make_unique<LibraryContext>(
+        LibraryContext{s_.dm, s_.files, s_.registry, s_.trace, s_.langText, s_.parseResultInXml});
+    playList_ = std::make_unique<PlayList>(*context_, PlayList::engineAddFile(*this));
+    queries_ = std::make_unique<LibraryQueries>(
+        *context_, [this](int nbitems, std::string_view anchor, int offset, std::string_view dataType) {
+            return playList_->loadFolderDataPage(nbitems, anchor, offset, dataType);
+        });
+    playList_->setMediaTypeSource([this] { return queries_->MediaType(); });
+    playList_->setProgressWindow(s_.makeProgressWindow);
+    directories_ = std::make_unique<DirectoryBrowser>(*context_, extensions_);
 }
+
+TVlmmediabib::~TVlmmediabib() = default;
 
 void TVlmmediabib::trace(std::string_view line) const {
     if (s_.trace) s_.trace(line);

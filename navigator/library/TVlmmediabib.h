@@ -22,6 +22,11 @@
 
 namespace vlm::library {
 
+class DirectoryBrowser;
+class LibraryQueries;
+class PlayList;
+struct LibraryContext;
+
 // What the progress window shows while a scan runs. The window itself belongs to the dialogs; the
 // start modes below drive it through this.
 class ProgressView {
@@ -50,6 +55,8 @@ public:
         std::function<void(const std::string& script)> callMainPage;
         // A progress window for progress mode "2"; none: the scan runs without one.
         std::function<std::unique_ptr<ProgressView>()> makeProgressWindow;
+        // The ParseResultInXml setting: the play-list page as a document (on) or inline (off).
+        bool parseResultInXml = true;
     };
 
     struct Hooks {
@@ -59,6 +66,14 @@ public:
 
     // Reads the extension lists from the registry (writing the defaults that are missing).
     explicit TVlmmediabib(Services services);
+    ~TVlmmediabib();
+    TVlmmediabib(const TVlmmediabib&) = delete;
+    TVlmmediabib& operator=(const TVlmmediabib&) = delete;
+
+    // The folder queries, directory browsing and the play list, each with its bridge operations.
+    LibraryQueries& Queries() { return *queries_; }
+    DirectoryBrowser& Directories() { return *directories_; }
+    PlayList& Playlist() { return *playList_; }
 
     // Operations the bridge calls; each returns the answer text of its callback.
     std::string delphi_MBAddAudio(std::string_view adirectory, std::string_view psubfolder,
@@ -132,6 +147,10 @@ private:
     bool ifoMark_ = false;
     TVelmoId3Engine id3_;
     TMPEGaudio mpeg_;
+    std::unique_ptr<LibraryContext> context_;
+    std::unique_ptr<PlayList> playList_;
+    std::unique_ptr<LibraryQueries> queries_;
+    std::unique_ptr<DirectoryBrowser> directories_;
 };
 
 // The logic behind the progress window's three start modes.

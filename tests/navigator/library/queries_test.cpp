@@ -152,11 +152,12 @@ protected:
     Tdmml dm{"C:\\lib\\", files, trace};
     LibraryContext context{dm, files, registry, trace, nullptr, true};
     std::vector<std::string> playListCalls;
-    LibraryQueries queries{context, [this](int nbitems, std::string_view anchor, int offset) {
-                               playListCalls.push_back(std::to_string(nbitems) + "|" + std::string(anchor) +
-                                                       "|" + std::to_string(offset));
-                               return std::string("play list page");
-                           }};
+    LibraryQueries queries{
+        context, [this](int nbitems, std::string_view anchor, int offset, std::string_view dataType) {
+            playListCalls.push_back(std::to_string(nbitems) + "|" + std::string(anchor) + "|" +
+                                    std::to_string(offset) + "|" + std::string(dataType));
+            return std::string("play list page");
+        }};
 };
 
 TEST_F(QueriesTest, ConfigureCountsWhatTheAttributeAndMediaTypeName) {
@@ -400,8 +401,8 @@ TEST_F(QueriesTest, AudioCdTracksByDriveAndThePlayListHandedOver) {
     writeFile(dir / "c" / "lib" / "CurrentXmltransfert.xml", "before");
     queries.delphi_MBConfigure("", "playlist");
     traces.clear();
-    EXPECT_EQ(queries.delphi_MBLoadFolderData(7, "12", "", "", "", "", -2), "play list page");
-    EXPECT_EQ(playListCalls, std::vector<std::string>{"7|12|-2"});
+    EXPECT_EQ(queries.delphi_MBLoadFolderData(7, "12", "", "", "artist", "", -2), "play list page");
+    EXPECT_EQ(playListCalls, std::vector<std::string>{"7|12|-2|ARTIST"});
     EXPECT_EQ(traces, (std::vector<std::string>{"TVlmmediabib.DB_LoadFolderData.Begin",
                                                 "TVlmmediabib.DB_LoadFolderData.End"}));
     EXPECT_EQ(transferFile(), "before");

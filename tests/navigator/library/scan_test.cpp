@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "navigator/library/DirectoryBrowser.h"
+#include "navigator/library/LibraryQueries.h"
+#include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "support/CdImage.h"
 #include "support/Mp3Fixture.h"
@@ -254,6 +257,20 @@ TEST_F(ScanTest, ADvdFolderIsReportedAfterTheTypesFound) {
     EXPECT_EQ(engine->delphi_MBCdParsing("", 0), "0011");
     EXPECT_EQ(engine->delphi_MBGetCDMediaType("D"), "015VideoFileWMedia012VideoFileDVD");
     EXPECT_EQ(engine->delphi_MBGetCDMediaType("E"), "012VideoFileDVD");
+}
+
+TEST_F(ScanTest, TheEngineAnswersQueriesAndPlayListOperationsOverWhatItScanned) {
+    file("Music/one.mp3", taggedMp3("One", "Band", "First"));
+    file("Music/two.mp3", taggedMp3("Two", "Band", "Second"));
+    engine->delphi_MBAddAudio("C:/Music", "1", "0");
+    EXPECT_EQ(engine->Queries().delphi_MBConfigure("ALBUM", "AUDIOFILE"), "0012");
+    const int band = dm->GetArtistIdent("Band");
+    EXPECT_EQ(engine->Playlist().delphi_PLSendMediaToPlaylistExt(std::to_string(band), "ARTIST"), "00110012");
+    engine->Queries().delphi_MBConfigure("", "PLAYLIST");
+    const std::string page = engine->Queries().delphi_MBLoadFolderData(10, "", "", "", "", "", 0);
+    EXPECT_NE(page.find("ROWDATATYPE=\"DB_LoadMediafromPlayList_XML\" ROWTOTALCOUNT=\"2\""), std::string::npos)
+        << page;
+    EXPECT_EQ(engine->Directories().delphi_SYGetCDLetter(), "0");
 }
 
 TEST_F(ScanTest, ParsingWithoutAnyCdRomDriveFails) {
