@@ -1,6 +1,5 @@
 #include "navigator/library/TransferDocument.h"
 
-#include <cstdio>
 
 #include "platform/text/Text.h"
 
@@ -8,36 +7,12 @@ namespace vlm::library {
 
 namespace {
 
-// XML's own escaping; line breaks and other control characters as references, so that the text survives
-// the removal of line breaks on its way into the page.
+// Line breaks in values go out as references: the answer's line breaks are removed on its way into the page.
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
     out.push_back(' ');
     out.append(name);
     out += "=\"";
-    for (char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char ref[8];
-                    std::snprintf(ref, sizeof ref, "&#%d;", c);
-                    out += ref;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
+    text::appendXmlEscaped(out, value);
     out.push_back('"');
 }
 

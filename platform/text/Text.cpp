@@ -58,6 +58,33 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) 
     return parts;
 }
 
+void appendXmlEscaped(std::string& out, std::string_view s) {
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "&#";
+                    out += std::to_string(static_cast<int>(c));
+                    out.push_back(';');
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+}
+
 std::optional<std::int32_t> parseInt32(std::string_view s) {
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);

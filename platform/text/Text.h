@@ -22,6 +22,10 @@ bool iequals(std::string_view a, std::string_view b);
 // The non-empty pieces of a text between separators: "\\Software\\Velmo.tv\\" split at '\\' gives two.
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
+// Appends a text as XML character data or attribute value: &, <, >, " and control characters (line
+// breaks included) as references, so that the text survives any whitespace handling on the way.
+void appendXmlEscaped(std::string& out, std::string_view s);
+
 // A decimal integer (optional sign, surrounding blanks allowed) that fits in 32 bits.
 std::optional<std::int32_t> parseInt32(std::string_view s);
 

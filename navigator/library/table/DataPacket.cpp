@@ -50,31 +50,7 @@ bool parseDateTime(std::string_view s, DateTime& out) {
 }
 
 void appendEscaped(std::string& out, std::string_view s) {
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "&#%u;", c);
-                    out += buf;
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
+    text::appendXmlEscaped(out, s);
 }
 
 void appendValue(std::string& out, const Value& v) {

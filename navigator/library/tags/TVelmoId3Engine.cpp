@@ -246,6 +246,10 @@ void TID3v2::read(const TagFile& file) {
     }
 }
 
+void TVelmoId3Engine::clearTexts() {
+    for (std::string* t : {&title_, &artist_, &album_, &year_, &genre_, &track_, &comment_}) t->clear();
+}
+
 void TVelmoId3Engine::ReadTags(const std::filesystem::path& file) {
     try {
         fileName_ = file.string();
@@ -281,23 +285,11 @@ void TVelmoId3Engine::ReadTags(const std::filesystem::path& file) {
             genre_.assign(v2_.genre);
             track_ = std::to_string(v2_.track);
         } else {
-            title_.clear();
-            artist_.clear();
-            album_.clear();
-            year_.clear();
-            genre_.clear();
-            track_.clear();
-            comment_.clear();
+            clearTexts();
         }
     } catch (...) {
         // Only running out of memory can get here; the file then counts as one without tags.
-        title_.clear();
-        artist_.clear();
-        album_.clear();
-        year_.clear();
-        genre_.clear();
-        track_.clear();
-        comment_.clear();
+        clearTexts();
     }
 }
 

@@ -27,6 +27,8 @@ public:
     const std::string& Comment() const { return comment_; }
 
 private:
+    void clearTexts();
+
     // Kept between files so that their texts' storage is reused; they hold the last file's tags only.
     TID3v1 v1_;
     TID3v2 v2_;
