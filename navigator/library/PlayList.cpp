@@ -192,14 +192,8 @@ Table& PlayList::list() {
     return ctx_.dm.cdmediaPlayList();
 }
 
-void PlayList::save() {
-    try {
-        list().save();
-    } catch (const std::exception& e) {
-        // The list in memory is right; the next save writes it.
-        ctx_.log(std::string("PlayList.Save.EXCEPTION : ") + e.what());
-    }
-}
+// A list that cannot be written is an error for the caller: the page must not believe it was kept.
+void PlayList::save() { list().save(); }
 
 void PlayList::renumber() {
     keepCurrent(list(), [&] { library::renumber(list()); });
