@@ -1,4 +1,5 @@
 #include "navigator/library/PlayList.h"
+#include "navigator/library/PlayListDetail.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +15,13 @@
 
 namespace vlm::library {
 
+using namespace playlist_detail;
+
 namespace {
 
 constexpr std::string_view kIdentOrder = "cdmediaPlayListIndex3";
-constexpr std::string_view kPositionOrder = "cdmediaPlayListIndex4";
 constexpr std::string_view kDummyOrder = "cdmediaPlayListIndex5";
 constexpr std::string_view kRandomOrder = "cdmediaPlayListIndex6";
-constexpr std::string_view kMiddleDot = "\xC2\xB7";
 
 // The media columns an entry copies from its library record.
 constexpr std::string_view kCopied[] = {
@@ -126,40 +127,6 @@ void renumber(Table& t) {
     });
 }
 
-// The media table's index, filter and current record, given back when the guard ends; the filter is
-// then off, as every operation here leaves it.
-class MediaView {
-public:
-    explicit MediaView(Table& t) : t_(t), index_(t.indexName()), filter_(t.filter()) {
-        if (t.recNo() > 0) ident_ = t.asInteger("Ident");
-    }
-    ~MediaView() {
-        try {
-            if (t_.state() != Table::State::Browse) t_.cancel();
-            t_.setFiltered(false);
-            t_.setFilter(filter_);
-            t_.setIndexName("ixmediabibident");
-            if (ident_) t_.findKey({Value(std::int32_t{*ident_})});
-            t_.setIndexName(index_);
-        } catch (...) {
-            // The view is a courtesy to the next user of the table, never a reason to fail.
-        }
-    }
-    MediaView(const MediaView&) = delete;
-    MediaView& operator=(const MediaView&) = delete;
-
-    void filterBy(const std::string& text) {
-        t_.setFiltered(false);
-        t_.setFilter(text);
-        t_.setFiltered(true);
-    }
-
-private:
-    Table& t_;
-    std::string index_, filter_;
-    std::optional<int> ident_;
-};
-
 std::string inQuotes(std::string_view s) {
     return "'" + std::string(s) + "'";
 }
@@ -193,7 +160,9 @@ Table& PlayList::list() {
 }
 
 // A list that cannot be written is an error for the caller: the page must not believe it was kept.
-void PlayList::save() { list().save(); }
+void PlayList::save() {
+    list().save();
+}
 
 void PlayList::renumber() {
     keepCurrent(list(), [&] { library::renumber(list()); });
@@ -632,101 +601,6 @@ std::string PlayList::delphi_PLDuplicateMedia(int iID, int /*iOffset*/) {
     t.setIndexName(kPositionOrder);
     save();
     return std::to_string(keys.ident);
-}
-
-// ---- Files -------------------------------------------------------------------------------------------
-
-std::string PlayList::delphi_PLLoadPlaylist(std::string_view pFilename, bool pAppend) {
-    ctx_.dm.SelectTableSet(false);
-    ctx_.dm.RecountIdents();
-    const std::string fileName(text::trim(pFilename));
-    if (fileName.empty()) return "001";
-    std::string bytes;
-    try {
-        bytes = ctx_.files.readFile(fileName);
-    } catch (const std::exception&) {
-        return "002";
-    }
-    const std::vector<std::string> lines = readM3u(bytes);
-    if (lines.empty()) return "0";
-
-    std::unique_ptr<ProgressView> view = progress_ ? progress_() : nullptr;
-    if (view) view->SetMaximum(static_cast<int>(lines.size()));
-    if (!pAppend) {
-        list().emptyTable();
-        save();
-    }
-    Table& media = ctx_.dm.cdmediabib();
-    NextKeys keys = nextKeys();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string name = m3uEntryName(lines[i], fileName, ctx_.files.drives());
-        if (view) {
-            view->ShowText(name + " (" + std::to_string(i + 1) + ")");
-            view->SetPosition(static_cast<int>(i) + 1);
-            view->ProcessMessages();
-        }
-        if (name.empty()) continue;
-        try {
-            // Only files that are there are scanned: handed over, an address or a missing file named
-            // "….mp3" would become a library record of nothing.
-            if (addFile_ && name.find("://") == std::string::npos && ctx_.files.fileExists(name))
-                addFile_(name);
-        } catch (const std::exception& e) {
-            // A file the scanner cannot read is left out; the rest of the list still loads.
-            ctx_.log(std::string("PlayList.PLLoadPlaylist.EXCEPTION : ") + e.what());
-        }
-        MediaView keep(media);
-        // Video and picture names are stored with their apostrophes as middle dots.
-        bool found = ctx_.dm.FindFile(name);
-        if (!found && name.find('\'') != std::string::npos) {
-            std::string stored;
-            for (char c : name) stored += c == '\'' ? std::string(kMiddleDot) : std::string(1, c);
-            found = ctx_.dm.FindFile(stored);
-        }
-        if (found) copyMediaRecord(keys);
-    }
-    if (view) view->Close();
-    return "0";
-}
-
-std::string PlayList::delphi_PLSavePlaylist(std::string_view pFilename) {
-    const std::string fileName(text::trim(pFilename));
-    if (fileName.empty()) return "001";
-    Table& t = list();
-    std::vector<std::string> lines;
-    const std::string index = t.indexName(), filter = t.filter();
-    const bool filtered = t.filtered();
-    t.setFiltered(false);
-    t.setIndexName(kPositionOrder);
-    for (t.first(); !t.eof(); t.next()) lines.push_back(t.asString("MediaFileName"));
-    t.setIndexName(index);
-    t.setFilter(filter);
-    t.setFiltered(filtered);
-    try {
-        ctx_.files.writeFileAtomically(fileName, writeM3u(lines));
-    } catch (const std::exception& e) {
-        ctx_.log(std::string("PlayList.PLSavePlaylist.EXCEPTION : ") + e.what());
-        return "003";
-    }
-    return "0";
-}
-
-void PlayList::delphi_MBPlayMedia(int pident) {
-    try {
-        Table& media = ctx_.dm.cdmediabib();
-        MediaView keep(media);
-        media.setFiltered(false);
-        media.setIndexName("ixmediabibident");
-        if (media.locate("Ident", pident)) {
-            media.edit();
-            media.setField("MediaPlayCounter", media.asInteger("MediaPlayCounter") + 1);
-            media.post();
-            media.save();
-        }
-    } catch (const std::exception& e) {
-        ctx_.log(std::string("PlayList.MBPlayMedia.EXCEPTION : ") + e.what());
-    }
-    if (playback_) playback_(pident);
 }
 
 }  // namespace vlm::library
