@@ -833,6 +833,7 @@ void Table::setFilter(std::string text) {
         d.compiled = detail::compileFilter(text, d);
         d.boundVersion = ~0ULL;
         ++d.filterStamp;
+        d.posVersion = ~0ULL;  // positions count in the filtered view, which has just changed
     }
     d.filterText = std::move(text);
 }
@@ -846,6 +847,7 @@ void Table::setFiltered(bool on) {
     if (on && !d.filterOn) d.compiled = detail::compileFilter(d.filterText, d);
     d.boundVersion = ~0ULL;
     ++d.filterStamp;
+    d.posVersion = ~0ULL;
     d.filterOn = on;
     if (d.isActive && d.state == State::Browse) d.goFirst();
 }

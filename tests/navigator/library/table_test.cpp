@@ -179,6 +179,13 @@ TEST_F(TableTest, MovingStopsAtBothEndsAndSaysHowFarItWent) {
     EXPECT_TRUE(t.eof());
     t.setRecNo(2);
     EXPECT_EQ(t.asInteger("Ident"), 2);
+    // Another filter in force: the current record keeps its place among the records that now pass.
+    t.setRecNo(3);
+    t.setFilter("Artist = 1 OR Artist = 3");  // 2, 4, 5 pass; the current record is 4
+    EXPECT_EQ(t.recNo(), 2);
+    t.next();
+    EXPECT_EQ(t.asInteger("Ident"), 5);
+    t.setFilter("MediaType = 'Audio'");
     t.last();
     t.next();
     EXPECT_TRUE(t.eof());
