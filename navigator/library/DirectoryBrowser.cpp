@@ -16,22 +16,8 @@ namespace {
 
 constexpr std::string_view kRowDataType = "SY_GetDirectoryFile_XML";
 constexpr std::string_view kFileListIndex = "cdFileListIndex1";
-constexpr std::string_view kMiddleDot = "\xC2\xB7";
 
 enum EntryKind : std::int32_t { KindDrive = 0, KindSpecial = 1, KindFolder = 2, KindFile = 5 };
-
-// The library keeps apostrophes as middle dots so that its texts never end a quoted script text.
-std::string storedForm(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\'')
-            out += kMiddleDot;
-        else
-            out.push_back(c);
-    }
-    return out;
-}
 
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -39,9 +25,7 @@ bool isLetter(char c) {
 
 // The extension as the lists hold it: from the last dot, trimmed, upper-cased.
 std::string extensionOf(std::string_view fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    return text::asciiUpper(text::trim(fileName.substr(dot)));
+    return text::asciiUpper(text::trim(fileExtension(fileName)));
 }
 
 bool listed(const std::vector<std::string>& list, const std::string& extension) {

@@ -16,7 +16,6 @@ namespace vlm::library {
 
 namespace {
 
-constexpr std::string_view kMiddleDot = "\xC2\xB7";
 constexpr std::string_view kDefaultDataTypes =
     "Title\xC2\xB7"
     "FileName\xC2\xB7"
@@ -40,16 +39,6 @@ std::pair<std::string_view, std::string_view> splitAtDot(std::string_view s) {
     return {s.substr(0, dot), s.substr(dot + kMiddleDot.size())};
 }
 
-std::vector<std::string_view> splitAtDots(std::string_view s) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        auto [head, tail] = splitAtDot(s);
-        parts.push_back(head);
-        if (head.size() == s.size()) return parts;
-        s = tail;
-    }
-}
-
 // A page sends idents as texts; only an integer may reach a filter, so anything else is refused here
 // with the same kind of error the table engine gives for an incomplete filter.
 int parentIdent(std::string_view filterField, std::string_view given) {
@@ -67,11 +56,7 @@ int pairIdent(std::string_view filterField, std::string_view given) {
     return text::trim(given).empty() ? 0 : parentIdent(filterField, given);
 }
 
-// The folder of a file name with its trailing separator, and its drive ("C:"), as Windows splits them.
-std::string fileFolder(std::string_view fileName) {
-    auto sep = fileName.find_last_of("\\:");
-    return std::string(sep == std::string_view::npos ? std::string_view() : fileName.substr(0, sep + 1));
-}
+// The drive of a file name ("C:", or the share of a network name).
 std::string fileDrive(std::string_view fileName) {
     if (fileName.size() >= 2 && fileName[1] == ':') return std::string(fileName.substr(0, 2));
     if (fileName.starts_with("\\\\")) {  // \\server\share
@@ -485,7 +470,8 @@ std::string LibraryQueries::albumDurationOf(int albumIdent) {
 std::string LibraryQueries::delphi_MBGetMediaInfo(int iMediaId, int iOffset, std::string_view sDataType) {
     Table& media = ctx_.dm.cdmediabib();
     std::vector<std::string> types;
-    for (std::string_view word : splitAtDots(text::trim(sDataType).empty() ? kDefaultDataTypes : sDataType))
+    for (std::string_view word :
+         splitAtMiddleDots(text::trim(sDataType).empty() ? kDefaultDataTypes : sDataType))
         types.push_back(upperTrimmed(word));
 
     media.setIndexName("ixmediabibident");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "navigator/library/PageForm.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/fs/HostFiles.h"
@@ -13,24 +14,6 @@
 namespace vlm::library {
 
 namespace {
-
-// The extension with its dot, as the file name shows it ("" when it has none).
-std::string extensionOf(std::string_view fileName) {
-    std::size_t dot = fileName.rfind('.');
-    std::size_t delimiter = fileName.find_last_of("\\:");
-    if (dot == std::string_view::npos || (delimiter != std::string_view::npos && dot < delimiter)) return {};
-    return std::string(fileName.substr(dot));
-}
-
-std::string_view nameOf(std::string_view fileName) {
-    std::size_t slash = fileName.find_last_of("\\:");
-    return slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-}
-
-std::string folderOf(std::string_view fileName) {
-    std::size_t slash = fileName.find_last_of("\\:");
-    return slash == std::string_view::npos ? std::string() : std::string(fileName.substr(0, slash + 1));
-}
 
 std::string cutAtNul(std::string s) {
     if (auto nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
@@ -86,7 +69,7 @@ void TVlmmediabib::walk(const std::string& start, bool counting, int& count, std
         if (entry.isDirectory) {
             if (recursive_) walk(path, counting, count, visited);
         } else if (counting) {
-            const std::string ext = text::asciiUpper(text::trim(extensionOf(entry.name)));
+            const std::string ext = text::asciiUpper(text::trim(fileExtension(entry.name)));
             for (Kind kind : {Audio, Video, Picture}) {
                 if (kinds_[kind] && contains(extensions_[kind], ext)) {
                     ++count;
@@ -137,7 +120,7 @@ void TVlmmediabib::Scan() {
 }
 
 void TVlmmediabib::AddFile(const std::string& fileName) {
-    const std::string ext = text::asciiUpper(text::trim(extensionOf(fileName)));
+    const std::string ext = text::asciiUpper(text::trim(fileExtension(fileName)));
     if (kinds_[Audio] && contains(extensions_[Audio], ext)) {
         addAudioFile(fileName);
     } else if (kinds_[Video] && contains(extensions_[Video], ext)) {
@@ -164,7 +147,7 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
     };
     const std::string otherArtists = lang("K00102", "Autres Artistes");
     const std::string various = lang("K00103", "Divers");
-    const std::string nameTitle = storedForm(nameOf(fileName));
+    const std::string nameTitle = storedForm(fileNameOf(fileName));
     std::string artist = otherArtists, album = various, genre = various, title = nameTitle, year, comment,
                 track;
     std::string duration = "0";
@@ -191,7 +174,7 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
 
     Tdmml& dm = s_.dm;
     const int artistIdent = dm.GetArtistIdent(artist);
-    const std::string folder = storedForm(folderOf(name));
+    const std::string folder = storedForm(fileFolder(name));
     const int pathIdent = dm.GetAudioPathIdent(folder);
     const int genreIdent = dm.GetGenreIdent(genre);
     const int albumIdent = dm.GetAlbumIdent(album, 0);
@@ -241,12 +224,12 @@ void TVlmmediabib::addVideoOrPicture(const std::string& fileName, Kind kind) {
     Tdmml& dm = s_.dm;
     const std::string name = storedForm(text::trim(fileName));
     if (!clearMode_ && !dm.IsFileNew(name)) return;
-    const std::string folder = folderOf(name);
+    const std::string folder = fileFolder(name);
     const int pathIdent = kind == Video ? dm.GetVideoPathIdent(folder) : dm.GetPicturePathIdent(folder);
     std::vector<std::pair<std::string_view, Value>> fields = {
         {"MediaFileName", name},
         {"MediaPlayCounter", 0},
-        {"MediaTitle", std::string(text::trim(nameOf(name)))},
+        {"MediaTitle", std::string(text::trim(fileNameOf(name)))},
         {"MediaArtistIdent", 0},
         {"MediaMp3GenreIdent", 0},
         {"MediaMp3AlbumIdent", 0},
@@ -294,7 +277,7 @@ void ProgressAddMedia::Start(ProgressView& view, const std::string& caption) {
     hooks.file = [&view](const std::string& file, int position, int) {
         view.ProcessMessages();
         view.SetPosition(position);
-        view.ShowText(std::string(nameOf(file)));
+        view.ShowText(std::string(fileNameOf(file)));
         view.ProcessMessages();
     };
     hooks.folder = [&view](const std::string& folder) {

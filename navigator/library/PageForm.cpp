@@ -13,7 +13,7 @@ std::string encode(std::string_view stored, bool path) {
     out.reserve(stored.size() + 8);
     for (std::size_t i = 0; i < stored.size(); ++i) {
         char c = stored[i];
-        if (stored.substr(i, 2) == "\xC2\xB7") {
+        if (stored.substr(i, kMiddleDot.size()) == kMiddleDot) {
             out += "\\'";
             ++i;
         } else if (c == '\\') {
@@ -45,6 +45,58 @@ Split split(std::int64_t ms) {
 }
 
 }  // namespace
+
+std::string storedForm(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        if (c == '\'')
+            out += kMiddleDot;
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string withApostrophes(std::string_view stored) {
+    std::string out;
+    out.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored.substr(i, kMiddleDot.size()) == kMiddleDot) {
+            out.push_back('\'');
+            i += kMiddleDot.size() - 1;
+        } else {
+            out.push_back(stored[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> splitAtMiddleDots(std::string_view s) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t dot = s.find(kMiddleDot);
+        parts.push_back(s.substr(0, dot));
+        if (dot == std::string_view::npos) return parts;
+        s.remove_prefix(dot + kMiddleDot.size());
+    }
+}
+
+std::string_view fileExtension(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t delimiter = fileName.find_last_of("\\:");
+    if (dot == std::string_view::npos || (delimiter != std::string_view::npos && dot < delimiter)) return {};
+    return fileName.substr(dot);
+}
+
+std::string_view fileNameOf(std::string_view fileName) {
+    const std::size_t delimiter = fileName.find_last_of("\\:");
+    return delimiter == std::string_view::npos ? fileName : fileName.substr(delimiter + 1);
+}
+
+std::string fileFolder(std::string_view fileName) {
+    return std::string(fileName.substr(0, fileName.size() - fileNameOf(fileName).size()));
+}
 
 std::string pageForm(std::string_view stored) {
     return encode(stored, false);

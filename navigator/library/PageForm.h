@@ -5,8 +5,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlm::library {
+
+// The library stores an apostrophe of a name or path as the middle dot, so that its texts never end a
+// quoted script text; pages separate several values with it too.
+inline constexpr std::string_view kMiddleDot = "\xC2\xB7";
+
+std::string storedForm(std::string_view text);         // apostrophes → middle dots
+std::string withApostrophes(std::string_view stored);  // middle dots → apostrophes, nothing escaped
+// The parts of a Windows-form file name, split as Windows splits them (at "\" and at the drive's ":").
+std::string_view fileExtension(std::string_view fileName);  // with its dot; "" when there is none
+std::string_view fileNameOf(std::string_view fileName);
+std::string fileFolder(std::string_view fileName);  // with its trailing separator
+
+// The pieces between middle dots, as they are ("a·b·" gives "a", "b", "").
+std::vector<std::string_view> splitAtMiddleDots(std::string_view s);
 
 // The stored text form back to what pages show (middle dot → apostrophe), made safe inside a quoted
 // script text: backslashes doubled, apostrophes escaped. A path or file name has its "\" turned into "/"

@@ -36,26 +36,7 @@ std::string counted(long long n) {
 // Words separated by the middle dot, upper-cased.
 std::vector<std::string> words(std::string_view s) {
     std::vector<std::string> out;
-    for (;;) {
-        const std::size_t dot = s.find(kMiddleDot);
-        out.push_back(text::asciiUpper(text::trim(s.substr(0, dot))));
-        if (dot == std::string_view::npos) return out;
-        s.remove_prefix(dot + kMiddleDot.size());
-    }
-}
-
-// The stored text form keeps apostrophes as middle dots; pages get them back.
-std::string withApostrophes(std::string_view stored) {
-    std::string out;
-    out.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored.substr(i, kMiddleDot.size()) == kMiddleDot) {
-            out.push_back('\'');
-            ++i;
-        } else {
-            out.push_back(stored[i]);
-        }
-    }
+    for (std::string_view word : splitAtMiddleDots(s)) out.push_back(text::asciiUpper(text::trim(word)));
     return out;
 }
 
@@ -64,6 +45,8 @@ std::string slashed(std::string s) {
     return s;
 }
 
+// Entries may be web addresses: their folder ends at the last "/" (http://radio.example/), where a file
+// name's ends at its last "\".
 std::string folderOf(const std::string& name) {
     const std::size_t sep = name.find_last_of("\\/");
     return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);

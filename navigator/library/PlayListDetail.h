@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "navigator/library/PageForm.h"
 #include "navigator/library/table/Table.h"
 
 namespace vlm::library::playlist_detail {
 
 inline constexpr std::string_view kPositionOrder = "cdmediaPlayListIndex4";
-inline constexpr std::string_view kMiddleDot = "\xC2\xB7";
 
 // The media table's index, filter and current record, given back when the guard ends; the filter is
 // then off, as every operation here leaves it.

@@ -61,11 +61,7 @@ std::string PlayList::delphi_PLLoadPlaylist(std::string_view pFilename, bool pAp
         MediaView keep(media);
         // Video and picture names are stored with their apostrophes as middle dots.
         bool found = ctx_.dm.FindFile(name);
-        if (!found && name.find('\'') != std::string::npos) {
-            std::string stored;
-            for (char c : name) stored += c == '\'' ? std::string(kMiddleDot) : std::string(1, c);
-            found = ctx_.dm.FindFile(stored);
-        }
+        if (!found && name.find('\'') != std::string::npos) found = ctx_.dm.FindFile(storedForm(name));
         if (found) copyMediaRecord(keys);
     }
     if (view) view->Close();

@@ -9,6 +9,7 @@
 #include "navigator/library/DirectoryBrowser.h"
 #include "navigator/library/LibraryContext.h"
 #include "navigator/library/LibraryQueries.h"
+#include "navigator/library/PageForm.h"
 #include "navigator/library/PlayList.h"
 #include "platform/text/Text.h"
 
@@ -97,18 +98,6 @@ void TVlmmediabib::trace(std::string_view line) const {
     if (s_.trace) s_.trace(line);
 }
 
-std::string TVlmmediabib::storedForm(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size() + 4);
-    for (char c : text) {
-        if (c == '\'')
-            out += "\xC2\xB7";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::vector<char> TVlmmediabib::CdRomDrives() const {
     std::vector<char> out;
     for (char letter = 'D'; letter <= 'Z'; ++letter)
@@ -122,9 +111,9 @@ std::string TVlmmediabib::addKind(Kind kind, std::string_view adirectory, std::s
                                   std::string_view pProgress) {
     std::string list;
     for (std::size_t i = 0; i < adirectory.size(); ++i) {
-        if (adirectory.substr(i, 2) == "\xC2\xB7") {  // pages separate folders with the middle dot
+        if (adirectory.substr(i, kMiddleDot.size()) == kMiddleDot) {  // pages separate folders with it
             list.push_back(';');
-            ++i;
+            i += kMiddleDot.size() - 1;
         } else {
             list.push_back(adirectory[i] == '/' ? '\\' : adirectory[i]);
         }

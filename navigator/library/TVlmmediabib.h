@@ -129,7 +129,6 @@ private:
     // Inserts a media record with the next media ident and these fields; a failed post is cancelled
     // and its error passed on.
     void postMediaRecord(const std::vector<std::pair<std::string_view, Value>>& fields);
-    std::string storedForm(std::string_view text) const;
     void trace(std::string_view line) const;
 
     Services s_;

@@ -1,5 +1,6 @@
 #include "navigator/library/Tdmml.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "navigator/library/PageForm.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/fs/HostFiles.h"
 #include "platform/text/Text.h"
@@ -202,16 +204,11 @@ int Tdmml::GetAlbumIdent(std::string_view name, int artistIdent) {
 
 namespace {
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
 // Drive roots are not looked up (a removable drive may have no disc in it): they get the current date.
 DateTime folderDate(const platform::FileSystem& files, std::string_view folder) {
-    std::string path = replaceAll(std::string(folder), "/", "\\");
-    path = replaceAll(std::move(path), "\xC2\xB7", "'");  // stored text form back to the name on disk
+    std::string path(folder);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    path = withApostrophes(path);  // stored text form back to the name on disk
     const std::size_t cut = path.find_last_of("\\:");
     std::string part = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     if (part.empty() || part.back() != '\\') part += '\\';

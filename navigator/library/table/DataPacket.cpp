@@ -197,9 +197,9 @@ public:
         };
         switch (column->kind) {
             case Kind::Integer: {
-                std::int32_t v;
-                if (!parseInt32(value, v)) bad("a 32-bit integer");
-                record_.values[f] = v;
+                auto v = text::parseInt32(value);
+                if (!v) bad("a 32-bit integer");
+                record_.values[f] = *v;
                 break;
             }
             case Kind::Date: {

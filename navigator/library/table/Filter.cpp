@@ -84,12 +84,12 @@ private:
         std::size_t start = pos_;
         if (s_[pos_] == '-' || s_[pos_] == '+') ++pos_;
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-        std::int32_t v;
-        if (!parseInt32(s_.substr(start, pos_ - start), v))
+        auto v = text::parseInt32(s_.substr(start, pos_ - start));
+        if (!v)
             fail("\"" + std::string(s_.substr(start, std::max<std::size_t>(pos_ - start, 1))) +
                  "\" is not a 32-bit integer");
         if (pos_ < s_.size() && identChar(s_[pos_])) fail("a blank is expected after the number");
-        return {field, v};
+        return {field, *v};
     }
 
     std::string quoted() {

@@ -129,12 +129,6 @@ int TableData::findField(std::string_view name) const {
     return it == fieldsByName.end() ? -1 : it->second;
 }
 
-bool parseInt32(std::string_view s, std::int32_t& out) {
-    auto v = text::parseInt32(s);
-    if (v) out = *v;
-    return v.has_value();
-}
-
 Value TableData::normalise(int field, const Value& value) const {
     const FieldDef& f = fields[static_cast<std::size_t>(field)].def;
     if (std::holds_alternative<std::monostate>(value)) return value;
@@ -145,8 +139,7 @@ Value TableData::normalise(int field, const Value& value) const {
         case FieldType::Integer:
             if (auto i = std::get_if<std::int32_t>(&value)) return *i;
             if (auto s = std::get_if<std::string>(&value)) {
-                std::int32_t v;
-                if (parseInt32(*s, v)) return v;
+                if (auto v = text::parseInt32(*s)) return *v;
                 return bad("\"" + *s + "\" is not an integer");
             }
             return bad("a date is not an integer");
@@ -989,13 +982,13 @@ bool Table::isNull(std::string_view name) const {
 std::int32_t Table::asInteger(std::string_view name) const {
     Value v = field(name);
     if (auto i = std::get_if<std::int32_t>(&v)) return *i;
-    std::int32_t parsed = 0;
-    if (auto s = std::get_if<std::string>(&v); s && !detail::parseInt32(*s, parsed))
-        throw TableError(TableError::Kind::BadValue,
-                         "\"" + *s + "\" in field " + std::string(name) + " is not an integer");
     if (std::holds_alternative<DateTime>(v))
         throw TableError(TableError::Kind::BadValue, "field " + std::string(name) + " holds a date");
-    return parsed;
+    auto s = std::get_if<std::string>(&v);
+    if (!s) return 0;  // null
+    if (auto parsed = text::parseInt32(*s)) return *parsed;
+    throw TableError(TableError::Kind::BadValue,
+                     "\"" + *s + "\" in field " + std::string(name) + " is not an integer");
 }
 
 std::string Table::asString(std::string_view name) const {

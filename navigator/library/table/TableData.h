@@ -93,9 +93,6 @@ struct TableData {
     void probeKeys(Record& r, std::vector<TextAtom>& store) const;
 };
 
-// A decimal integer with optional sign and surrounding blanks, within 32 bits.
-bool parseInt32(std::string_view s, std::int32_t& out);
-
 // A filter in the form the library uses: comparisons of a field with an integer or a quoted text,
 // joined by AND (binding tighter) and OR.
 struct Comparison {
