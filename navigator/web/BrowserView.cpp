@@ -1,0 +1,201 @@
+#include "navigator/web/BrowserView.h"
+
+#include <memory>
+
+#include "platform/fs/HostFiles.h"
+#include "platform/text/Text.h"
+
+namespace vlm::web {
+
+namespace {
+
+// State shared between a waiting call and WebKit's answer, which may arrive after the call gave up.
+struct PendingCall {
+    GMainLoop* loop = nullptr;
+    bool finished = false;
+    bool functionCall = false;
+    std::string result;
+    std::string error;
+    bool failed = false;
+};
+
+std::string valueText(JSCValue* value, bool asJson) {
+    if (value == nullptr) return asJson ? "null" : "";
+    gchar* text = asJson ? jsc_value_to_json(value, 0) : jsc_value_to_string(value);
+    std::string out = text != nullptr ? text : (asJson ? "null" : "");
+    g_free(text);
+    return out;
+}
+
+void onScriptDone(GObject* source, GAsyncResult* res, gpointer data) {
+    auto* holder = static_cast<std::shared_ptr<PendingCall>*>(data);
+    std::shared_ptr<PendingCall> call = *holder;
+    delete holder;
+    GError* err = nullptr;
+    auto* view = WEBKIT_WEB_VIEW(source);
+    JSCValue* value = call->functionCall ? webkit_web_view_call_async_javascript_function_finish(view, res, &err)
+                                         : webkit_web_view_evaluate_javascript_finish(view, res, &err);
+    if (err != nullptr) {
+        call->failed = true;
+        call->error = err->message;
+        g_error_free(err);
+    } else {
+        // Function calls hand back text (the page agent answers in JSON it wrote itself).
+        call->result = valueText(value, !call->functionCall);
+    }
+    if (value != nullptr) g_object_unref(value);
+    call->finished = true;
+    if (call->loop != nullptr) g_main_loop_quit(call->loop);
+}
+
+struct Deadline {
+    GMainLoop* loop = nullptr;
+    bool passed = false;
+};
+
+gboolean onTimeout(gpointer data) {
+    auto* deadline = static_cast<Deadline*>(data);
+    deadline->passed = true;
+    g_main_loop_quit(deadline->loop);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+BrowserView::BrowserView() {
+    content_ = webkit_user_content_manager_new();
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    g_object_ref_sink(view_);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_zoom_text_only(settings, TRUE);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&BrowserView::onLoadChanged), this);
+}
+
+BrowserView::~BrowserView() {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_)))
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(view_));
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+    g_object_unref(content_);
+}
+
+void BrowserView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* me = static_cast<BrowserView*>(self);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_REDIRECTED: me->readyState_ = 1; break;
+        case WEBKIT_LOAD_COMMITTED: me->readyState_ = 3; break;
+        case WEBKIT_LOAD_FINISHED:
+            me->readyState_ = 4;
+            if (me->loadFinished_) me->loadFinished_();
+            break;
+    }
+}
+
+void BrowserView::navigate(const std::string& uri) {
+    readyState_ = 1;
+    webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void BrowserView::loadHtml(const std::string& html, const std::string& baseUri) {
+    readyState_ = 1;
+    webkit_web_view_load_html(view_, html.c_str(), baseUri.empty() ? nullptr : baseUri.c_str());
+}
+
+std::string BrowserView::uri() const {
+    const gchar* u = webkit_web_view_get_uri(view_);
+    return u != nullptr ? u : "";
+}
+
+bool BrowserView::waitLoaded(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (readyState_ != 4 && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    return readyState_ == 4;
+}
+
+std::string BrowserView::runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
+                                 bool functionCall, std::chrono::milliseconds timeout) {
+    auto call = std::make_shared<PendingCall>();
+    call->functionCall = functionCall;
+    GCancellable* cancellable = g_cancellable_new();
+    start(cancellable, &onScriptDone, new std::shared_ptr<PendingCall>(call));
+    if (!call->finished) {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        call->loop = loop;
+        Deadline deadline{loop};
+        const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), &onTimeout, &deadline);
+        g_main_loop_run(loop);
+        if (!deadline.passed) g_source_remove(timer);
+        call->loop = nullptr;
+        g_main_loop_unref(loop);
+    }
+    const bool finished = call->finished;
+    if (!finished) g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+    if (!finished) throw ScriptTimeout("the page did not answer within " + std::to_string(timeout.count()) + " ms");
+    if (call->failed) throw ScriptError(call->error);
+    return std::move(call->result);
+}
+
+std::string BrowserView::evalSync(std::string_view script, const std::string& world,
+                                  std::chrono::milliseconds timeout) {
+    const std::string code(script);
+    return runSync(
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+            webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()),
+                                                world.empty() ? nullptr : world.c_str(), nullptr, c, cb, data);
+        },
+        false, timeout);
+}
+
+std::string BrowserView::callSync(std::string_view body,
+                                  std::initializer_list<std::pair<const char*, std::string_view>> args,
+                                  const std::string& world, std::chrono::milliseconds timeout) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [name, value] : args) {
+        // GVariant strings must be UTF-8; a page's text could carry anything.
+        const std::string text = text::isValidUtf8(value) ? std::string(value) : text::toValidUtf8(value);
+        g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(text.c_str()));
+    }
+    GVariant* arguments = g_variant_builder_end(&builder);
+    const std::string code(body);
+    return runSync(
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+            webkit_web_view_call_async_javascript_function(view_, code.c_str(), static_cast<gssize>(code.size()),
+                                                           arguments, world.empty() ? nullptr : world.c_str(),
+                                                           nullptr, c, cb, data);
+        },
+        true, timeout);
+}
+
+void BrowserView::execScript(std::string_view script) {
+    const std::string code(script);
+    webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void BrowserView::setTextZoom(double level) { webkit_web_view_set_zoom_level(view_, level); }
+
+void BrowserView::addUserScript(std::string_view source, bool allFrames, const std::string& world) {
+    const std::string code(source);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        code.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.empty() ? nullptr : world.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+}
+
+void BrowserView::addStyleSheet(std::string_view css) {
+    const std::string text(css);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, sheet);
+    webkit_user_style_sheet_unref(sheet);
+}
+
+void BrowserView::addStyleSheetFile(const std::string& hostPath) { addStyleSheet(fs::readWholeFile(hostPath)); }
+
+}  // namespace vlm::web

@@ -1,0 +1,74 @@
+#pragma once
+// One browser view: a WebKitWebView with the few things the navigator does with it. Script calls from
+// the native side wait in a nested main loop, always with a time limit, so a page that hangs cannot
+// hold the window longer than that.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+namespace vlm::web {
+
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ScriptTimeout : public ScriptError {
+public:
+    using ScriptError::ScriptError;
+};
+
+class BrowserView {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
+
+    BrowserView();
+    ~BrowserView();
+    BrowserView(const BrowserView&) = delete;
+    BrowserView& operator=(const BrowserView&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    WebKitWebView* webView() const { return view_; }
+
+    void navigate(const std::string& uri);
+    void loadHtml(const std::string& html, const std::string& baseUri);
+    std::string uri() const;
+    // 0 before the first load, 1 while loading, 3 once the document is committed, 4 when complete.
+    int readyState() const { return readyState_; }
+    // Runs the main loop until the page has completely loaded or the time is up; true when loaded.
+    bool waitLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Runs a script and returns its result as JSON text. world empty = the page's own world.
+    std::string evalSync(std::string_view script, const std::string& world = {},
+                         std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Runs a function body whose string arguments are passed as data, never as script text; returns
+    // the function's result converted to text.
+    std::string callSync(std::string_view body, std::initializer_list<std::pair<const char*, std::string_view>> args,
+                         const std::string& world, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Runs a script in the page without waiting for it; its result and errors are dropped.
+    void execScript(std::string_view script);
+
+    // Zooms text only, leaving pictures and layout boxes at their size.
+    void setTextZoom(double level);
+    void addUserScript(std::string_view source, bool allFrames, const std::string& world = {});
+    void addStyleSheet(std::string_view css);  // applies to every frame of every page of the view
+    void addStyleSheetFile(const std::string& hostPath);  // throws std::runtime_error when unreadable
+
+    void onLoadFinished(std::function<void()> handler) { loadFinished_ = std::move(handler); }
+
+private:
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    std::string runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
+                        bool functionCall, std::chrono::milliseconds timeout);
+
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
+    int readyState_ = 0;
+    std::function<void()> loadFinished_;
+};
+
+}  // namespace vlm::web

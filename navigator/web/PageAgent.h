@@ -1,0 +1,55 @@
+#pragma once
+// The page operations of the highlight logic, carried out by our agent script inside a browser view.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "navigator/spatial/DocumentAccess.h"
+#include "navigator/web/BrowserView.h"
+
+namespace vlm::web {
+
+class PageAgent : public spatial::DocumentAccess {
+public:
+    // Turns a style sheet's file URL into a host path; none when it names no readable place.
+    using UrlResolver = std::function<std::optional<std::string>(std::string_view url)>;
+
+    // Installs the agent in the view; pages loaded from then on carry it.
+    explicit PageAgent(BrowserView& view, UrlResolver resolver = {});
+
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+
+    int readyState() override;
+    spatial::ControlSize controlSize() override;
+    spatial::PageSnapshot snapshot() override;
+    spatial::ScrollOffsets scrollOffsets() override;
+    void scrollBy(int dx, int dy) override;
+    void focusControl() override;
+    void createStyleSheet(int frame, std::string_view url) override;
+    void highlightLink(std::optional<spatial::ElementRef> previous, spatial::ElementRef link) override;
+    std::string replaceFieldStyle(spatial::ElementRef field, std::string_view style) override;
+    void setCssText(spatial::ElementRef element, std::string_view style) override;
+    void blur(spatial::ElementRef element) override;
+    void click(spatial::ElementRef element) override;
+    std::string value(spatial::ElementRef field) override;
+    std::string setValue(spatial::ElementRef field, std::string_view text) override;
+
+    static constexpr const char* kWorld = "vlmagent";
+
+private:
+    // Runs one agent operation with its arguments as a JSON object; returns the answer's JSON text.
+    std::string run(const char* operation, const std::string& argsJson);
+
+    BrowserView& view_;
+    UrlResolver resolver_;
+    std::chrono::milliseconds timeout_ = BrowserView::kDefaultTimeout;
+    std::set<std::string> sheets_;
+};
+
+// The agent script's text, compiled into the program.
+std::string pageAgentScript();
+
+}  // namespace vlm::web

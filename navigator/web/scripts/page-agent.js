@@ -1,0 +1,122 @@
+// The navigator's hands in a page. Runs in a script world of its own, so the page's scripts can
+// neither see it nor change the DOM functions it relies on. Every element is addressed by
+// (frame, collection, index): frame -1 is the top document, the collection is LINKS (document.links)
+// or a tag name (INPUT, TEXTAREA, SELECT). Answers are JSON texts.
+(() => {
+  'use strict';
+
+  const FIELD_TAGS = ['INPUT', 'TEXTAREA', 'SELECT'];
+  // Non-unicode, case-insensitive: matches ASCII letters of either case and nothing else.
+  const AREA_OR_SHAPE = /AREA|SHAPE/i;
+
+  // Texts leave the page as well-formed Unicode: a lone surrogate would not survive the trip.
+  const text = (v) => {
+    const s = v == null ? '' : String(v);
+    return typeof s.toWellFormed === 'function' ? s.toWellFormed() : s;
+  };
+
+  function documentOf(frame) {
+    if (frame < 0) return document;
+    const w = window.frames[frame];
+    if (!w) throw new Error('no frame ' + frame);
+    const d = w.document;
+    if (!d) throw new Error('frame ' + frame + ' has no document');
+    return d;
+  }
+
+  function collectionOf(doc, kind) {
+    return kind === 'LINKS' ? doc.links : doc.getElementsByTagName(kind);
+  }
+
+  function element(ref) {
+    const e = collectionOf(documentOf(ref.frame), ref.kind)[ref.index];
+    if (!e) throw new Error('no element ' + ref.kind + ' ' + ref.index);
+    return e;
+  }
+
+  function box(e) {
+    const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];
+  }
+
+  function collect(doc) {
+    const links = [];
+    const all = doc.links;
+    for (let i = 0; i < all.length; i++) {
+      const a = all[i];
+      links.push([i, ...box(a), text(a.href), AREA_OR_SHAPE.test(a.outerHTML)]);
+    }
+    const fields = [];
+    for (const tag of FIELD_TAGS) {
+      const list = doc.getElementsByTagName(tag);
+      for (let i = 0; i < list.length; i++) {
+        const f = list[i];
+        fields.push([tag, i, ...box(f), text(f.getAttribute('type')), tag === 'SELECT' ? '' : text(f.value)]);
+      }
+    }
+    return { ok: true, links, fields };
+  }
+
+  function snapshot() {
+    const framesCount = window.frames.length;
+    const metas = [];
+    for (const m of document.getElementsByTagName('META')) metas.push([text(m.name), text(m.content)]);
+    const frames = [];
+    if (framesCount >= 2) {
+      for (let f = 0; f < framesCount; f++) {
+        try {
+          frames.push(collect(documentOf(f)));
+        } catch (e) {
+          frames.push({ ok: false, error: text(e && e.message ? e.message : e) });
+        }
+      }
+    }
+    return { framesCount, metas, frames, top: collect(document) };
+  }
+
+  function scrollOffsets() {
+    if (!document.body) return [0, 0];
+    return [Math.round(window.scrollX), Math.round(window.scrollY)];
+  }
+
+  function hover(a) {
+    a.focus();
+    a.dispatchEvent(new MouseEvent('mouseenter', { view: window }));
+    a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, cancelable: true, view: window }));
+    a.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, cancelable: true, view: window }));
+  }
+
+  const operations = {
+    snapshot,
+    scrollOffsets,
+    // 'instant' also for pages that ask for smooth scrolling: the new position is read right after.
+    scrollBy: (a) => { window.scrollBy({ left: a.dx, top: a.dy, behavior: 'instant' }); return null; },
+    highlightLink: (a) => {
+      try { if (a.previous) element(a.previous).blur(); } catch (e) { /* gone with the page */ }
+      try { hover(element(a.link)); } catch (e) { /* a link that cannot be focused keeps the page as it is */ }
+      return null;
+    },
+    replaceFieldStyle: (a) => {
+      const f = element(a.ref);
+      const old = f.style.cssText;
+      f.focus();
+      f.style.cssText = a.style;
+      return text(old);
+    },
+    setCssText: (a) => { element(a.ref).style.cssText = a.style; return null; },
+    blur: (a) => { element(a.ref).blur(); return null; },
+    click: (a) => { element(a.ref).click(); return null; },
+    value: (a) => text(element(a.ref).value),
+    setValue: (a) => { const f = element(a.ref); f.value = a.text; return text(f.value); },
+  };
+
+  Object.defineProperty(window, '__vlmAgent', {
+    value: Object.freeze({
+      run(name, argsJson) {
+        const op = operations[name];
+        if (!op) throw new Error('unknown operation ' + name);
+        return JSON.stringify(op(JSON.parse(argsJson)));
+      },
+    }),
+  });
+})();

@@ -1,0 +1,61 @@
+#pragma once
+// Serves a folder of test pages over HTTP on the loopback interface, in the test's own main loop:
+// pages and their frames then share one origin, as a site's pages do.
+
+#include <libsoup/soup.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace vlm::testing {
+
+class PageServer {
+public:
+    explicit PageServer(std::filesystem::path root) : root_(std::move(root)) {
+        server_ = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(server_, nullptr, &PageServer::handle, this, nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            const std::string why = error->message;
+            g_error_free(error);
+            throw std::runtime_error("page server: " + why);
+        }
+        GSList* uris = soup_server_get_uris(server_);
+        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~PageServer() { g_object_unref(server_); }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    std::string url(const std::string& page) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + page;
+    }
+
+private:
+    static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
+        const auto& root = static_cast<PageServer*>(self)->root_;
+        const std::filesystem::path file = root / std::filesystem::path(path).relative_path();
+        std::ifstream in(file, std::ios::binary);
+        if (std::string(path).find("..") != std::string::npos || !in) {
+            soup_server_message_set_status(msg, 404, nullptr);
+            return;
+        }
+        std::ostringstream body;
+        body << in.rdbuf();
+        const std::string data = body.str();
+        const bool html = file.extension() == ".html";
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, html ? "text/html; charset=utf-8" : "application/octet-stream",
+                                         SOUP_MEMORY_COPY, data.data(), data.size());
+    }
+
+    std::filesystem::path root_;
+    SoupServer* server_ = nullptr;
+    int port_ = 0;
+};
+
+}  // namespace vlm::testing
