@@ -35,7 +35,7 @@ struct ElementBox {
 struct SnapshotLink {
     int index = 0;
     ElementBox box;
-    std::string href;
+    bool hrefHasFragmentMark = false;  // "#" anywhere in href
     bool markupNamesAreaOrShape = false;  // the upper-cased markup contains "AREA" or "SHAPE"
 };
 

@@ -1,5 +1,6 @@
 #include "navigator/spatial/Neighbours.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,12 +47,6 @@ void quickSort(std::vector<VlmHtmlListDstItem>& list, DstKey key, int l, int r) 
         l = i;
     } while (i < r);
 }
-
-struct Span {
-    std::int64_t from, to;
-};
-
-bool overlap(Span a, Span b) { return a.from <= b.to && b.from <= a.to; }
 
 struct Point {
     std::int64_t x, y;
@@ -102,52 +97,159 @@ int edgeDistance(const VlmHtmlListItem& c, const VlmHtmlListItem& p, Direction d
 }
 
 
-class NeighbourFinder {
-public:
-    explicit NeighbourFinder(VlmHtmlList& list) : list_(list) {}
-
-    void computeFor(VlmHtmlListItem& c) {
-        for (int d = 0; d < kDirections; ++d) band_[d].clear(), free_[d].clear();
-        const Span cH{c.Left, std::int64_t{c.Left} + c.Width};
-        const Span cV{c.Top, std::int64_t{c.Top} + c.Height};
-        for (int n = 0; n < list_.Count(); ++n) {
-            VlmHtmlListItem& p = list_.Item(n);
-            if (&p == &c) continue;
-            const Span pH{p.Left, std::int64_t{p.Left} + p.Width};
-            const Span pV{p.Top, std::int64_t{p.Top} + p.Height};
-            if (pH.from >= cH.to) consider(kRight, p, overlap(cV, pV), std::int64_t{c.Left} - p.Left);
-            if (cH.from >= pH.to) consider(kLeft, p, overlap(cV, pV), std::int64_t{c.Left} - pH.to);
-            if (cV.from >= pV.to) consider(kUp, p, overlap(cH, pH), std::int64_t{c.Top} - p.Top);
-            if (pV.from >= cV.to) consider(kDown, p, overlap(cH, pH), cV.to - p.Top);
+// An item's box as closed spans, wide enough that edges of extreme boxes cannot overflow.
+struct Spans {
+    std::int64_t left, right, top, bottom;
+    bool qualifies(const Spans& c, Direction d) const {
+        switch (d) {
+            case kRight: return left >= c.right;
+            case kLeft: return c.left >= right;
+            case kUp: return c.top >= bottom;
+            case kDown: return top >= c.bottom;
+            case kDirections: break;
         }
-        c.RightNeighbour = choose(c, kRight);
-        c.LeftNeighbour = choose(c, kLeft);
-        c.UpNeighbour = choose(c, kUp);
-        c.DownNeighbour = choose(c, kDown);
+        return false;
+    }
+    bool inBand(const Spans& c, Direction d) const {
+        return d == kRight || d == kLeft ? c.top <= bottom && top <= c.bottom : c.left <= right && left <= c.right;
+    }
+};
+
+// Items ordered along one axis, to find those whose span can overlap a given span without looking at
+// every item of the page.
+class AxisIndex {
+public:
+    AxisIndex(const std::vector<Spans>& spans, std::int64_t Spans::*from, std::int64_t Spans::*to)
+        : from_(from), to_(to) {
+        order_.resize(spans.size());
+        for (size_t k = 0; k < spans.size(); ++k) order_[k] = static_cast<std::uint32_t>(k);
+        std::sort(order_.begin(), order_.end(), [&](auto a, auto b) { return spans[a].*from < spans[b].*from; });
+        starts_.reserve(spans.size());
+        for (auto k : order_) {
+            starts_.push_back(spans[k].*from);
+            longest_ = std::max(longest_, spans[k].*to - spans[k].*from);
+        }
+    }
+
+    // The items whose span shares a point with [lo, hi], in list order.
+    void overlapping(const std::vector<Spans>& spans, std::int64_t lo, std::int64_t hi,
+                     std::vector<std::uint32_t>& out) const {
+        out.clear();
+        auto first = std::lower_bound(starts_.begin(), starts_.end(), lo - longest_);
+        auto last = std::upper_bound(starts_.begin(), starts_.end(), hi);
+        for (auto at = first; at != last; ++at) {
+            const std::uint32_t k = order_[static_cast<size_t>(at - starts_.begin())];
+            if (spans[k].*to_ >= lo) out.push_back(k);
+        }
+        std::sort(out.begin(), out.end());
     }
 
 private:
-    void consider(Direction d, VlmHtmlListItem& p, bool inBand, std::int64_t primary) {
-        VlmHtmlListDstItem candidate;
-        candidate.Item = &p;
-        if (inBand) {
-            candidate.Primary = clampToInt(primary < 0 ? -primary : primary);
-            band_[d].push_back(candidate);
-        } else {
-            free_[d].push_back(candidate);  // its distance is only needed when the band is empty
+    std::int64_t Spans::*from_;
+    std::int64_t Spans::*to_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::int64_t> starts_;
+    std::int64_t longest_ = 0;
+};
+
+// How many values of a sorted list are >= v (or <= v).
+size_t countAtLeast(const std::vector<std::int64_t>& sorted, std::int64_t v) {
+    return static_cast<size_t>(sorted.end() - std::lower_bound(sorted.begin(), sorted.end(), v));
+}
+size_t countAtMost(const std::vector<std::int64_t>& sorted, std::int64_t v) {
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+}
+
+std::vector<std::int64_t> sortedValues(const std::vector<Spans>& spans, std::int64_t Spans::*field) {
+    std::vector<std::int64_t> v;
+    v.reserve(spans.size());
+    for (const Spans& s : spans) v.push_back(s.*field);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<Spans> spansOf(const VlmHtmlList& list) {
+    std::vector<Spans> spans;
+    spans.reserve(list.Items.size());
+    for (const auto& it : list.Items)
+        spans.push_back({it->Left, std::int64_t{it->Left} + it->Width, it->Top, std::int64_t{it->Top} + it->Height});
+    return spans;
+}
+
+// Band candidates come from the items overlapping the current one's rows or columns; whether any
+// candidate lies outside a band is a matter of counting the items beyond the facing edge.
+class NeighbourFinder {
+public:
+    explicit NeighbourFinder(VlmHtmlList& list)
+        : list_(list),
+          spans_(spansOf(list)),
+          rows_(spans_, &Spans::top, &Spans::bottom),
+          columns_(spans_, &Spans::left, &Spans::right),
+          lefts_(sortedValues(spans_, &Spans::left)),
+          rights_(sortedValues(spans_, &Spans::right)),
+          tops_(sortedValues(spans_, &Spans::top)),
+          bottoms_(sortedValues(spans_, &Spans::bottom)) {}
+
+    void computeFor(size_t ci) {
+        VlmHtmlListItem& c = *list_.Items[ci];
+        const Spans& cs = spans_[ci];
+        for (auto& band : band_) band.clear();
+        rows_.overlapping(spans_, cs.top, cs.bottom, near_);
+        for (std::uint32_t k : near_) {
+            if (k == ci) continue;
+            if (spans_[k].qualifies(cs, kRight)) band_[kRight].push_back({primary(cs, spans_[k], kRight), 0, item(k)});
+            if (spans_[k].qualifies(cs, kLeft)) band_[kLeft].push_back({primary(cs, spans_[k], kLeft), 0, item(k)});
         }
+        columns_.overlapping(spans_, cs.left, cs.right, near_);
+        for (std::uint32_t k : near_) {
+            if (k == ci) continue;
+            if (spans_[k].qualifies(cs, kUp)) band_[kUp].push_back({primary(cs, spans_[k], kUp), 0, item(k)});
+            if (spans_[k].qualifies(cs, kDown)) band_[kDown].push_back({primary(cs, spans_[k], kDown), 0, item(k)});
+        }
+        // The item itself qualifies in a direction when it has no width or height; it is never a candidate.
+        auto beyond = [&](size_t count, Direction d) { return count - (cs.qualifies(cs, d) ? 1 : 0); };
+        c.RightNeighbour = choose(ci, kRight, beyond(countAtLeast(lefts_, cs.right), kRight));
+        c.LeftNeighbour = choose(ci, kLeft, beyond(countAtMost(rights_, cs.left), kLeft));
+        c.UpNeighbour = choose(ci, kUp, beyond(countAtMost(bottoms_, cs.top), kUp));
+        c.DownNeighbour = choose(ci, kDown, beyond(countAtLeast(tops_, cs.bottom), kDown));
     }
 
-    VlmHtmlListItem* choose(const VlmHtmlListItem& c, Direction d) {
+private:
+    static int primary(const Spans& c, const Spans& p, Direction d) {
+        std::int64_t v = 0;
+        switch (d) {
+            case kRight: v = c.left - p.left; break;
+            case kLeft: v = c.left - p.right; break;
+            case kUp: v = c.top - p.top; break;
+            case kDown: v = c.bottom - p.top; break;
+            case kDirections: break;
+        }
+        return clampToInt(v < 0 ? -v : v);
+    }
+
+    // The band's nearest; without one, the nearest candidate outside the band. Those are gathered
+    // only here, since a direction with an empty band is the rare case.
+    VlmHtmlListItem* item(std::uint32_t k) const { return list_.Items[k].get(); }
+
+    VlmHtmlListItem* choose(size_t ci, Direction d, size_t qualifying) {
         if (!band_[d].empty()) return firstAfterHoareQuickSort(band_[d], &VlmHtmlListDstItem::Primary);
-        if (free_[d].empty()) return nullptr;
-        for (VlmHtmlListDstItem& candidate : free_[d]) candidate.Distance = edgeDistance(c, *candidate.Item, d);
-        return firstAfterHoareQuickSort(free_[d], &VlmHtmlListDstItem::Distance);
+        if (qualifying == 0) return nullptr;
+        const Spans& cs = spans_[ci];
+        free_.clear();
+        for (size_t k = 0; k < spans_.size(); ++k) {
+            if (k == ci || !spans_[k].qualifies(cs, d) || spans_[k].inBand(cs, d)) continue;
+            free_.push_back({2147483647, edgeDistance(*list_.Items[ci], *list_.Items[k], d), list_.Items[k].get()});
+        }
+        return firstAfterHoareQuickSort(free_, &VlmHtmlListDstItem::Distance);
     }
 
     VlmHtmlList& list_;
+    std::vector<Spans> spans_;
+    AxisIndex rows_, columns_;
+    std::vector<std::int64_t> lefts_, rights_, tops_, bottoms_;
+    std::vector<std::uint32_t> near_;
     std::vector<VlmHtmlListDstItem> band_[kDirections];
-    std::vector<VlmHtmlListDstItem> free_[kDirections];
+    std::vector<VlmHtmlListDstItem> free_;
 };
 
 }  // namespace
@@ -177,7 +279,7 @@ VlmHtmlListItem* firstAfterHoareQuickSort(std::vector<VlmHtmlListDstItem>& list,
 
 void ComputeNeighbours(VlmHtmlList& list) {
     NeighbourFinder finder(list);
-    for (int n = 0; n < list.Count(); ++n) finder.computeFor(list.Item(n));
+    for (size_t n = 0; n < list.Items.size(); ++n) finder.computeFor(n);
 }
 
 }  // namespace vlm::spatial

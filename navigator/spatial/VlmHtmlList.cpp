@@ -29,7 +29,7 @@ void setBox(VlmHtmlListItem& item, const ElementBox& box) {
 
 bool linkIsListed(const SnapshotLink& link) {
     // Image-map areas and in-page anchors never take the highlight.
-    return !link.markupNamesAreaOrShape && link.href.find('#') == std::string::npos;
+    return !link.markupNamesAreaOrShape && !link.hrefHasFragmentMark;
 }
 
 bool fieldIsHidden(const SnapshotField& field) {

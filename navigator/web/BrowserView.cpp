@@ -180,9 +180,11 @@ void BrowserView::setTextZoom(double level) { webkit_web_view_set_zoom_level(vie
 
 void BrowserView::addUserScript(std::string_view source, bool allFrames, const std::string& world) {
     const std::string code(source);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        code.c_str(), allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.empty() ? nullptr : world.c_str(), nullptr, nullptr);
+    const auto frames = allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    const auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    WebKitUserScript* script =
+        world.empty() ? webkit_user_script_new(code.c_str(), frames, when, nullptr, nullptr)
+                      : webkit_user_script_new_for_world(code.c_str(), frames, when, world.c_str(), nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
 }

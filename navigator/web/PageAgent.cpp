@@ -34,7 +34,7 @@ spatial::DocumentSnapshot documentFrom(const json& doc) {
         spatial::SnapshotLink link;
         link.index = row.at(0).get<int>();
         link.box = boxAt(row, 1);
-        link.href = row.at(5).get<std::string>();
+        link.hrefHasFragmentMark = row.at(5).get<bool>();
         link.markupNamesAreaOrShape = row.at(6).get<bool>();
         out.links.push_back(std::move(link));
     }

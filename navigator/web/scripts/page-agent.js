@@ -39,12 +39,28 @@
     return [r.left, r.top, r.right, r.bottom];
   }
 
+  // Whether the link's markup (outerHTML) names AREA or SHAPE, without serializing it. The markup
+  // is the tag, each attribute's name and value and the content, separated by characters that are
+  // not letters, and escaping turns no text into letters it did not have, so the pieces can be
+  // tested one by one. Content made of text nodes alone is tested as text.
+  function markupNamesAreaOrShape(a) {
+    if (AREA_OR_SHAPE.test(a.tagName)) return true;
+    for (const attr of a.attributes) {
+      if (AREA_OR_SHAPE.test(attr.name) || AREA_OR_SHAPE.test(attr.value)) return true;
+    }
+    let textOnly = true;
+    for (const n of a.childNodes) {
+      if (n.nodeType !== Node.TEXT_NODE) { textOnly = false; break; }
+    }
+    return AREA_OR_SHAPE.test(textOnly ? a.textContent : a.innerHTML);
+  }
+
   function collect(doc) {
     const links = [];
     const all = doc.links;
     for (let i = 0; i < all.length; i++) {
       const a = all[i];
-      links.push([i, ...box(a), text(a.href), AREA_OR_SHAPE.test(a.outerHTML)]);
+      links.push([i, ...box(a), a.href.includes('#'), markupNamesAreaOrShape(a)]);
     }
     const fields = [];
     for (const tag of FIELD_TAGS) {

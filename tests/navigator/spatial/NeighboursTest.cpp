@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "navigator/spatial/Neighbours.h"
@@ -128,6 +129,93 @@ TEST(HoareQuickSort, FirstPlaceMatchesTheWholeSort) {
         ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
                                    [](auto& a, auto& b) { return a.Primary < b.Primary; }));
         ASSERT_EQ(firstAfterHoareQuickSort(list, &VlmHtmlListDstItem::Primary), sorted.front().Item) << round;
+    }
+}
+
+}  // namespace
+}  // namespace vlm::spatial
+
+namespace vlm::spatial {
+namespace {
+
+// The rules read literally: every pair, both lists per direction, the whole sort. The real
+// computation takes shortcuts and must still agree with this on any page.
+VlmHtmlListItem* literalNeighbour(VlmHtmlList& list, VlmHtmlListItem& c, int d) {
+    std::vector<VlmHtmlListDstItem> band, outside;
+    auto span = [](long long a, long long len) { return std::pair<long long, long long>{a, a + len}; };
+    auto overlap = [](auto a, auto b) { return a.first <= b.second && b.first <= a.second; };
+    for (int n = 0; n < list.Count(); ++n) {
+        VlmHtmlListItem& p = list.Item(n);
+        if (&p == &c) continue;
+        const auto cH = span(c.Left, c.Width), pH = span(p.Left, p.Width);
+        const auto cV = span(c.Top, c.Height), pV = span(p.Top, p.Height);
+        bool qualifies = false, inBand = false;
+        long long primary = 0;
+        switch (d) {
+            case 0: qualifies = pH.first >= cH.second, inBand = overlap(cV, pV), primary = c.Left - p.Left; break;
+            case 1: qualifies = cH.first >= pH.second, inBand = overlap(cV, pV), primary = c.Left - pH.second; break;
+            case 2: qualifies = cV.first >= pV.second, inBand = overlap(cH, pH), primary = c.Top - p.Top; break;
+            default: qualifies = pV.first >= cV.second, inBand = overlap(cH, pH), primary = cV.second - p.Top; break;
+        }
+        if (!qualifies) continue;
+        VlmHtmlListDstItem candidate;
+        candidate.Item = &p;
+        if (inBand) {
+            candidate.Primary = static_cast<int>(primary < 0 ? -primary : primary);
+            band.push_back(candidate);
+            continue;
+        }
+        // Facing edges: three points each.
+        auto points = [](const VlmHtmlListItem& it, int side) {
+            const long long l = it.Left, t = it.Top, r = l + it.Width, b = t + it.Height;
+            const long long mx = l + halfRoundedToEven(it.Width), my = t + halfRoundedToEven(it.Height);
+            switch (side) {
+                case 0: return std::vector<std::pair<long long, long long>>{{r, t}, {r, my}, {r, b}};
+                case 1: return std::vector<std::pair<long long, long long>>{{l, t}, {l, my}, {l, b}};
+                case 2: return std::vector<std::pair<long long, long long>>{{l, t}, {mx, t}, {r, t}};
+                default: return std::vector<std::pair<long long, long long>>{{l, b}, {mx, b}, {r, b}};
+            }
+        };
+        const int opposite[] = {1, 0, 3, 2};
+        long double best = 2147483647;
+        for (auto a : points(c, d))
+            for (auto b : points(p, opposite[d])) {
+                const long double dx = a.first - b.first, dy = a.second - b.second;
+                best = std::min(best, std::sqrt(dx * dx + dy * dy));
+            }
+        candidate.Distance = static_cast<int>(std::nearbyintl(best));
+        outside.push_back(candidate);
+    }
+    if (!band.empty()) {
+        hoareQuickSort(band, &VlmHtmlListDstItem::Primary);
+        return band.front().Item;
+    }
+    if (outside.empty()) return nullptr;
+    hoareQuickSort(outside, &VlmHtmlListDstItem::Distance);
+    return outside.front().Item;
+}
+
+TEST(ComputeNeighbours, AgreesWithTheRulesReadLiterallyOnRandomPages) {
+    std::mt19937 rng(11);
+    for (int page = 0; page < 300; ++page) {
+        VlmHtmlList list;
+        const int count = 1 + static_cast<int>(rng() % 60);
+        const unsigned extent = page % 2 == 0 ? 12 : 400;  // small pages are full of touching and ties
+        for (int n = 0; n < count; ++n) {
+            VlmHtmlListItem item;
+            item.Left = static_cast<int>(rng() % extent), item.Top = static_cast<int>(rng() % extent);
+            item.Width = static_cast<int>(rng() % (extent / 3)), item.Height = static_cast<int>(rng() % (extent / 3));
+            if (rng() % 20 == 0) item.Height = static_cast<int>(extent);  // the odd tall element
+            item.Kind = "LINKS";
+            list.add(std::move(item));
+        }
+        ComputeNeighbours(list);
+        for (int n = 0; n < count; ++n) {
+            VlmHtmlListItem& c = list.Item(n);
+            VlmHtmlListItem* got[] = {c.RightNeighbour, c.LeftNeighbour, c.UpNeighbour, c.DownNeighbour};
+            for (int d = 0; d < 4; ++d)
+                ASSERT_EQ(got[d], literalNeighbour(list, c, d)) << "page " << page << " item " << n << " direction " << d;
+        }
     }
 }
 

@@ -82,9 +82,9 @@ TEST_F(RealPage, LinksComeFirstThenFieldsByTagAndHiddenInputsAreSkipped) {
 
 TEST_F(RealPage, AreaShapeAndFragmentLinksAreNotListed) {
     open("links.html");
-    // plain, the script link and last; "TextArea" and "ShApE" in the markup, # in href and the
-    // image-map area are skipped.
-    EXPECT_EQ(items(), (std::vector<std::string>{"LINKS#0@-1", "LINKS#4@-1", "LINKS#7@-1"}));
+    // plain, the script link and last; "TextArea" and "ShApE" in the markup (text, attribute,
+    // comment, nested element), # in href and the image-map area are skipped.
+    EXPECT_EQ(items(), (std::vector<std::string>{"LINKS#0@-1", "LINKS#4@-1", "LINKS#9@-1"}));
 }
 
 TEST_F(RealPage, FramesComeBeforeTheTopDocumentOnlyFromTwoFramesOn) {
