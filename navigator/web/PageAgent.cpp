@@ -1,5 +1,7 @@
 #include "navigator/web/PageAgent.h"
 
+#include <algorithm>
+
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +61,20 @@ std::optional<std::string> hostPathOfFileUrl(std::string_view url) {
 }
 
 }  // namespace
+
+PageAgent::UrlResolver fileUrlResolver(const platform::DriveMap& drives) {
+    return [drives](std::string_view url) -> std::optional<std::string> {
+        constexpr std::string_view scheme = "file:///";
+        if (url.substr(0, scheme.size()) != scheme) return std::nullopt;
+        std::string path(url.substr(scheme.size()));
+        if (path.size() >= 2 && path[1] == ':') {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            const auto host = drives.toHost(path);
+            return host ? std::optional<std::string>(host->string()) : std::nullopt;
+        }
+        return hostPathOfFileUrl(url);
+    };
+}
 
 std::string pageAgentScript() {
     static const bool registered = (vlm_web_register_resource(), true);

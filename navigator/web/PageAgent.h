@@ -9,6 +9,7 @@
 
 #include "navigator/spatial/DocumentAccess.h"
 #include "navigator/web/BrowserView.h"
+#include "platform/drives/DriveMap.h"
 
 namespace vlm::web {
 
@@ -51,5 +52,9 @@ private:
 
 // The agent script's text, compiled into the program.
 std::string pageAgentScript();
+
+// Resolves "file:///" URLs naming a Windows path (either slash) through the drive map; URLs of host
+// paths are taken as they are.
+PageAgent::UrlResolver fileUrlResolver(const platform::DriveMap& drives);
 
 }  // namespace vlm::web

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/display/BrowserWindow.h"
+#include "support/TempDir.h"
 #include "support/display/PageServer.h"
 #include "navigator/spatial/FocusMovement.h"
 #include "navigator/spatial/PageMarker.h"
@@ -100,6 +101,20 @@ TEST_F(RealPage, AForeignFrameIsSkippedWithATrace) {
     EXPECT_EQ(items(), (std::vector<std::string>{"LINKS#0@1", "LINKS#1@1", "LINKS#0@-1"}));
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("VlmHtmlList.Rebuild : frame 0 skipped : ", 0), 0u) << lines[0];
+}
+
+TEST(StyleSheet, TheNavigatorSheetNamedByItsWindowsPathReachesEveryFrame) {
+    vlm::test::TempDir folder;
+    vlm::test::writeFile(folder.path() / "VlmCss.bin", "a:focus, a { outline: 7px solid rgb(1, 2, 3); }");
+    const auto drives = platform::DriveMap::parse("C=" + folder.path().string());
+    testing::BrowserWindow window(web::fileUrlResolver(drives));
+    VlmHtmlList list;
+    list.setDocument(&window.agent);
+    list.StyleSheetUrl = "file:///C:\\VlmCss.bin";
+    ASSERT_TRUE(window.load(pages().url("two-frames.html")));
+    list.Rebuild();
+    const std::string outline = "getComputedStyle(frames[1].document.links[0]).outlineWidth";
+    EXPECT_EQ(window.view.evalSync(outline), "\"7px\"");
 }
 
 TEST_F(RealPage, APageWhoseScriptsThrowIsStillListed) {

@@ -12,7 +12,8 @@ namespace vlm::testing {
 
 class BrowserWindow {
 public:
-    explicit BrowserWindow(int width = 800, int height = 600) : agent(view) {
+    explicit BrowserWindow(web::PageAgent::UrlResolver resolver = {}, int width = 800, int height = 600)
+        : agent(view, std::move(resolver)) {
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
         gtk_container_add(GTK_CONTAINER(window_), view.widget());
