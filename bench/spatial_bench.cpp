@@ -86,7 +86,12 @@ public:
     void ActionFocusBandeau() override {}
 };
 
-void measureOurs(const std::string& page, int runs, double& rebuild, double& down) {
+struct Ours {
+    double rebuild = 0, snapshot = 0, neighbours = 0, down = 0;
+};
+
+Ours measureOurs(const std::string& page, int runs) {
+    Ours out;
     Window w;
     web::PageAgent agent(w.view);
     if (!w.load(page)) throw std::runtime_error("the page did not load");
@@ -99,7 +104,7 @@ void measureOurs(const std::string& page, int runs, double& rebuild, double& dow
         rebuilds.push_back(ms(Clock::now() - t0));
     }
     if (list.Count() != kRows * kColumns) throw std::runtime_error("unexpected element count");
-    rebuild = median(rebuilds);
+    out.rebuild = median(rebuilds);
     std::vector<double> snapshots, neighbours;
     for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
@@ -109,7 +114,8 @@ void measureOurs(const std::string& page, int runs, double& rebuild, double& dow
         spatial::ComputeNeighbours(list);
         neighbours.push_back(ms(Clock::now() - t0));
     }
-    std::printf("  of which page snapshot: %.2f ms, neighbours: %.2f ms\n", median(snapshots), median(neighbours));
+    out.snapshot = median(snapshots);
+    out.neighbours = median(neighbours);
 
     NoShell shell;
     platform::TraceFn trace = [](std::string_view) {};
@@ -125,7 +131,8 @@ void measureOurs(const std::string& page, int runs, double& rebuild, double& dow
             if (list.Highlighted == before) throw std::runtime_error("Down did not move");
         }
     }
-    down = median(downs);
+    out.down = median(downs);
+    return out;
 }
 
 struct FocusProbe {
@@ -195,14 +202,14 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     const std::string page = gridPage();
     try {
-        double rebuild = 0, down = 0;
-        measureOurs(page, runs, rebuild, down);
+        const Ours ours = measureOurs(page, runs);
         const double webkitDown = measureWebKit(page, runs);
         std::printf("page: %d focusable elements in a %dx%d grid, %d runs\n", kRows * kColumns, kColumns, kRows, runs);
-        std::printf("Rebuild (snapshot + neighbours) median: %.2f ms (goal <= 30 ms)\n", rebuild);
-        std::printf("Down to a neighbour in view, median:    %.3f ms (goal <= 3 ms)\n", down);
+        std::printf("Rebuild (snapshot + neighbours) median: %.2f ms (goal <= 30 ms)\n", ours.rebuild);
+        std::printf("  page snapshot alone: %.2f ms, neighbours alone: %.2f ms\n", ours.snapshot, ours.neighbours);
+        std::printf("Down to a neighbour in view, median:    %.3f ms (goal <= 3 ms)\n", ours.down);
         std::printf("WebKit spatial navigation Down, median:  %.3f ms\n", webkitDown);
-        std::printf("ratio ours / WebKit: %.2f (goal <= 1.0)\n", down / webkitDown);
+        std::printf("ratio ours / WebKit: %.2f (goal <= 1.0)\n", ours.down / webkitDown);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "spatial_bench: %s\n", e.what());
         return 1;
