@@ -1,77 +1,140 @@
-// navigatorvlm: until the main window exists, a start reads the settings, starts the trace log, and
-// reports what it found.
+// navigatorvlm: one navigator per user and executable; a second start hands its arguments over.
 
-#include <unistd.h>
+#include <gtkmm.h>
 
-#include <cstdio>
-#include <exception>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "navigator/shell/Settings.h"
-#include "navigator/shell/TraceLog.h"
-#include "platform/drives/DriveMap.h"
-#include "platform/drives/ProgramFolder.h"
-#include "platform/registry/RegistryStore.h"
+#include "navigator/shell/AutomationRegistration.h"
+#include "navigator/shell/TnavForm.h"
 #include "platform/singleinstance/SingleInstance.h"
+#include "platform/text/Text.h"
 
-using namespace vlm;
+// Xlib's macros clash with the C++ toolkit's names: it comes last.
+#include <gdk/gdkx.h>
+
+#include "platform/x11/WindowMessage.h"
+
+namespace platform = vlm::platform;
+namespace shell = vlm::shell;
+namespace text = vlm::text;
 
 namespace {
 
-const char* onOff(bool on) {
-    return on ? "on" : "off";
+constexpr long kCommandLineMessage = 1125;
+
+bool onlyRegistration(const std::vector<std::string>& args, platform::RegistryStore& registry,
+                      const platform::DriveMap& drives, const platform::ProgramFolders& folders) {
+    for (const std::string& a : args) {
+        const std::string word = text::asciiUpper(text::trim(a));
+        if (word == "/REGSERVER" || word == "-REGSERVER") {
+            const auto exe = drives.toWindows(platform::currentExecutable());
+            shell::registerAutomation(registry, exe.value_or(platform::currentExecutable().string()), folders.programFolder);
+            return true;
+        }
+        if (word == "/UNREGSERVER" || word == "-UNREGSERVER") {
+            shell::unregisterAutomation(registry);
+            return true;
+        }
+    }
+    return false;
 }
 
-int run(const std::vector<std::string>& args) {
-    std::error_code ec;
-    platform::SingleInstance instance(platform::SingleInstance::defaultName());
-    if (instance.claim(args, std::filesystem::current_path(ec).string()) ==
-        platform::SingleInstance::Claim::HandedOver) {
-        std::cout << "navigatorvlm: a navigator is already running; the arguments were handed over to it.\n";
-        return 0;
+// Window messages for the main window arrive as X ClientMessages.
+GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* form = static_cast<shell::TnavForm*>(data);
+    Display* display = gdk_x11_get_default_xdisplay();
+    const auto message = platform::windowMessageOf(display, *static_cast<XEvent*>(xevent));
+    if (!message) return GDK_FILTER_CONTINUE;
+    if (message->message == kCommandLineMessage) {
+        form->guarded([&] {
+            char* name = XGetAtomName(display, static_cast<Atom>(message->wParam));
+            if (name == nullptr) return;
+            std::string line(name);
+            XFree(name);
+            if (line.size() > 259) line.resize(259);
+            form->windowMessage1125(line);
+        });
     }
+    return GDK_FILTER_REMOVE;
+}
 
+// For a run without a screen: once the launch function has run, the page is photographed and the
+// program ends.
+void screenshotAfterLaunch(shell::TnavForm& form, const std::string& file) {
+    Glib::signal_timeout().connect(
+        [&form, file] {
+            if (form.mainView().readyState() != 4 || !form.launch().pending.empty()) return true;
+            webkit_web_view_get_snapshot(
+                form.mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                [](GObject* view, GAsyncResult* res, gpointer data) {
+                    auto* target = static_cast<std::string*>(data);
+                    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
+                    if (surface != nullptr) {
+                        cairo_surface_write_to_png(surface, target->c_str());
+                        cairo_surface_destroy(surface);
+                        std::cout << "navigatorvlm: screenshot saved to " << *target << "\n";
+                    } else {
+                        std::cerr << "navigatorvlm: the screenshot could not be taken\n";
+                    }
+                    delete target;
+                    Gtk::Main::quit();
+                },
+                new std::string(file));
+            return false;
+        },
+        800);
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
     platform::DriveMap drives = platform::DriveMap::fromEnvironment();
     platform::RegistryStore registry(platform::RegistryStore::defaultFolder());
+    const platform::ProgramFolders folders = platform::locateProgramFolders(drives, platform::currentExecutable());
+    if (onlyRegistration(args, registry, drives, folders)) return 0;
+
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::cerr << "navigatorvlm: no display to show the navigator on (set DISPLAY)\n";
+        return 1;
+    }
+    Gtk::Main kit(argc, argv);
+
+    std::error_code ec;
+    platform::SingleInstance instance(platform::SingleInstance::defaultName());
+    if (instance.claim(args, std::filesystem::current_path(ec).string()) == platform::SingleInstance::Claim::HandedOver)
+        return 0;
+
     shell::NavigatorSettings settings;
     shell::readCreateSettings(registry, settings);
-    platform::ProgramFolders folders = platform::locateProgramFolders(drives, platform::currentExecutable());
-
     shell::TraceLog log(drives);
     log.setLogOn(settings.LogOn);
     log.create();
     registry.setReporter([&log](const std::string& message) { log.LogWrite("TRegistry: " + message); });
-    shell::readShowSettings(registry, settings);
+    try {
+        const auto exe = drives.toWindows(platform::currentExecutable());
+        shell::registerAutomation(registry, exe.value_or(""), folders.programFolder);
+    } catch (const std::exception&) {
+        // a registry that refuses the entries only loses them
+    }
 
-    log.LogWrite("AppPath=" + folders.programFolder);
-    log.LogWrite("TnavForm.FormShow.begin");
-    log.LogWrite("TnavForm.FormShow: Program Version : " VLM_VERSION);
-    log.LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") +
-                 (settings.sendSpaceToFlash ? "TRUE " : "FALSE "));
-    log.LogWrite("TnavForm.FormShow.end");
-
-    auto logHost = drives.toHost(log.fileName());
-    std::cout << "navigatorvlm " VLM_VERSION "\n"
-              << "  registry folder   " << registry.folder().string() << "\n"
-              << "  program folder    " << folders.programFolder << "  ("
-              << folders.hostProgramFolder.string() << ")\n"
-              << "  language          " << settings.languageCode << "\n"
-              << "  trace log         " << onOff(settings.LogOn) << ", " << log.fileName() << "  ("
-              << (logHost ? logHost->string() : "no such drive") << "), " << log.lines().size()
-              << " lines written\n"
-              << "  start page        "
-              << (settings.builtInStartPage() ? std::string("built in") : settings.StartupPage) << "\n"
-              << "  text zoom         " << settings.FontZoom << "\n"
-              << "  query results     " << (settings.ParseResultInXml ? "XML transfer document" : "inline")
-              << "\n"
-              << "  Space to pages    " << onOff(settings.sendSpaceToFlash) << "\n"
-              << "  hot keys          " << onOff(settings.HotKeyActive) << "\n"
-              << "  developer keys    " << onOff(settings.DebugForm) << "\n"
-              << "  menu bar          " << onOff(settings.ShowPcMenu) << "\n"
-              << "Settings read and trace log started; the navigator window is not part of this build yet.\n";
+    platform::X11ScreenSaver screenSaver;
+    shell::TnavForm form({drives, registry, folders, log, screenSaver}, args);
+    form.signal_realize().connect([&form] { gdk_window_add_filter(form.get_window()->gobj(), &onXEvent, &form); });
+    Glib::signal_io().connect(
+        [&form, &instance](Glib::IOCondition) {
+            for (const auto& handover : instance.takePending())
+                form.guarded([&] { form.OneInstance1InstanceStarted(handover.arguments); });
+            return true;
+        },
+        instance.fd(), Glib::IO_IN);
+    if (const char* shot = std::getenv("VLM_SCREENSHOT"); shot != nullptr && *shot != '\0')
+        screenshotAfterLaunch(form, shot);
+    form.show();
+    Gtk::Main::run();
     return 0;
 }
 
@@ -79,7 +142,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "navigatorvlm: " << e.what() << "\n";
         return 1;

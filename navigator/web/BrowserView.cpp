@@ -62,13 +62,76 @@ gboolean onTimeout(gpointer data) {
 
 }  // namespace
 
-BrowserView::BrowserView() {
+BrowserView::BrowserView(WebKitWebView* relatedTo) {
     content_ = webkit_user_content_manager_new();
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    if (relatedTo != nullptr) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo, "user-content-manager",
+                                             content_, nullptr));
+    } else {
+        view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    }
     g_object_ref_sink(view_);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    connectSignals();
+}
+
+namespace {
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && events.beforeNavigate) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const gchar* uri = webkit_uri_request_get_uri(request);
+        events.beforeNavigate(uri != nullptr ? uri : "");
+    }
+    return FALSE;  // the default decision
+}
+
+void onProgress(GObject* object, GParamSpec*, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    if (events.progress) events.progress(webkit_web_view_get_estimated_load_progress(WEBKIT_WEB_VIEW(object)));
+}
+
+void onTitle(GObject* object, GParamSpec*, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(object));
+    if (events.titleChanged) events.titleChanged(title != nullptr ? title : "");
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    WebKitWebView* created = events.newWindow ? events.newWindow() : nullptr;
+    return created != nullptr ? GTK_WIDGET(created) : nullptr;
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    // A load replaced by another one is not a failure anyone needs to hear of.
+    const bool replaced = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                          g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    if (!replaced && events.loadFailed) events.loadFailed(uri != nullptr ? uri : "", error->message);
+    return FALSE;
+}
+
+void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    if (events.webProcessEnded) events.webProcessEnded();
+}
+
+}  // namespace
+
+void BrowserView::connectSignals() {
     g_signal_connect(view_, "load-changed", G_CALLBACK(&BrowserView::onLoadChanged), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
+    g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
 }
 
 BrowserView::~BrowserView() {
@@ -84,11 +147,17 @@ void BrowserView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
     auto* me = static_cast<BrowserView*>(self);
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            me->readyState_ = 1;
+            if (me->events_.loadStarted) me->events_.loadStarted();
+            break;
         case WEBKIT_LOAD_REDIRECTED: me->readyState_ = 1; break;
-        case WEBKIT_LOAD_COMMITTED: me->readyState_ = 3; break;
+        case WEBKIT_LOAD_COMMITTED:
+            me->readyState_ = 3;
+            if (me->events_.loadCommitted) me->events_.loadCommitted();
+            break;
         case WEBKIT_LOAD_FINISHED:
             me->readyState_ = 4;
-            if (me->loadFinished_) me->loadFinished_();
+            if (me->events_.loadFinished) me->events_.loadFinished();
             break;
     }
 }
@@ -170,10 +239,27 @@ std::string BrowserView::callSync(std::string_view body,
         true, timeout);
 }
 
-void BrowserView::execScript(std::string_view script) {
+namespace {
+
+void onExecDone(GObject* source, GAsyncResult* res, gpointer data) {
+    std::unique_ptr<std::function<void(const std::string&)>> failed(
+        static_cast<std::function<void(const std::string&)>*>(data));
+    GError* err = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &err);
+    if (value != nullptr) g_object_unref(value);
+    if (err != nullptr) {
+        if (*failed) (*failed)(err->message);
+        g_error_free(err);
+    }
+}
+
+}  // namespace
+
+void BrowserView::execScript(std::string_view script, std::function<void(const std::string&)> failed) {
     const std::string code(script);
+    auto* handler = new std::function<void(const std::string&)>(std::move(failed));
     webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        nullptr, &onExecDone, handler);
 }
 
 void BrowserView::setTextZoom(double level) { webkit_web_view_set_zoom_level(view_, level); }

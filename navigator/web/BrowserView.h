@@ -22,11 +22,27 @@ public:
     using ScriptError::ScriptError;
 };
 
+// What a view reports to its owner. Every handler is optional.
+struct BrowserEvents {
+    std::function<void()> loadStarted;     // a new document is being fetched
+    std::function<void()> loadCommitted;   // its first data arrived
+    std::function<void()> loadFinished;    // the top document is complete
+    std::function<void(const std::string&)> beforeNavigate;  // the address about to be loaded
+    std::function<void(double)> progress;  // 0 to 1
+    std::function<void(const std::string&)> titleChanged;
+    // A page asks for a new window: return the view (created related to this one) that shows it,
+    // or none to refuse.
+    std::function<WebKitWebView*()> newWindow;
+    std::function<void()> webProcessEnded;  // crashed or killed; the page is gone
+    std::function<void(const std::string& uri, const std::string& message)> loadFailed;
+};
+
 class BrowserView {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
-    BrowserView();
+    // relatedTo: the view whose page opened this one (window.open); they share a web process.
+    explicit BrowserView(WebKitWebView* relatedTo = nullptr);
     ~BrowserView();
     BrowserView(const BrowserView&) = delete;
     BrowserView& operator=(const BrowserView&) = delete;
@@ -49,8 +65,11 @@ public:
     // the function's result converted to text.
     std::string callSync(std::string_view body, std::initializer_list<std::pair<const char*, std::string_view>> args,
                          const std::string& world, std::chrono::milliseconds timeout = kDefaultTimeout);
-    // Runs a script in the page without waiting for it; its result and errors are dropped.
-    void execScript(std::string_view script);
+    // Runs a script in the page without waiting for it; its result is dropped, a failure goes to
+    // failed when given.
+    void execScript(std::string_view script, std::function<void(const std::string&)> failed = {});
+    void reload() { webkit_web_view_reload(view_); }
+    void stop() { webkit_web_view_stop_loading(view_); }
 
     // Zooms text only, leaving pictures and layout boxes at their size.
     void setTextZoom(double level);
@@ -58,17 +77,19 @@ public:
     void addStyleSheet(std::string_view css);  // applies to every frame of every page of the view
     void addStyleSheetFile(const std::string& hostPath);  // throws std::runtime_error when unreadable
 
-    void onLoadFinished(std::function<void()> handler) { loadFinished_ = std::move(handler); }
+    BrowserEvents& events() { return events_; }
+    WebKitUserContentManager* contentManager() const { return content_; }
 
 private:
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    void connectSignals();
     std::string runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
                         bool functionCall, std::chrono::milliseconds timeout);
 
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     int readyState_ = 0;
-    std::function<void()> loadFinished_;
+    BrowserEvents events_;
 };
 
 }  // namespace vlm::web

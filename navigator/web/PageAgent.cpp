@@ -92,6 +92,37 @@ PageAgent::PageAgent(BrowserView& view, UrlResolver resolver)
     : view_(view), resolver_(resolver ? std::move(resolver) : UrlResolver(&hostPathOfFileUrl)) {
     static const std::string script = pageAgentScript();
     view_.addUserScript(script, false, kWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(view_.contentManager(), "vlmEvents", kWorld);
+    messageHandler_ = g_signal_connect(view_.contentManager(), "script-message-received::vlmEvents",
+                                       G_CALLBACK(&PageAgent::onMessage), this);
+}
+
+PageAgent::~PageAgent() {
+    g_signal_handler_disconnect(view_.contentManager(), messageHandler_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(view_.contentManager(), "vlmEvents",
+                                                                            kWorld);
+}
+
+void PageAgent::onMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto* agent = static_cast<PageAgent*>(self);
+    gchar* raw = jsc_value_to_string(value);
+    const std::string text = raw != nullptr ? raw : "";
+    g_free(raw);
+    const json message = json::parse(text, nullptr, false);
+    if (!message.is_object()) return;
+    const std::string type = message.value("type", std::string());
+    if (type == "error" && agent->events_.scriptError) {
+        agent->events_.scriptError({message.value("message", std::string()), message.value("url", std::string()),
+                                    message.value("line", 0), message.value("column", 0)});
+    } else if (type == "anchor" && agent->events_.anchorClicked) {
+        agent->events_.anchorClicked(message.value("name", std::string()));
+    }
+}
+
+void PageAgent::setBodyScroll(bool on) { run("setBodyScroll", json{{"on", on}}.dump()); }
+
+bool PageAgent::bindAnchor(const std::string& name) {
+    return json::parse(run("bindAnchor", json{{"name", name}}.dump())).get<bool>();
 }
 
 std::string PageAgent::run(const char* operation, const std::string& argsJson) {

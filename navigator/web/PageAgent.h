@@ -13,13 +13,34 @@
 
 namespace vlm::web {
 
+struct ScriptErrorInfo {
+    std::string message;
+    std::string url;
+    int line = 0;
+    int column = 0;
+};
+
 class PageAgent : public spatial::DocumentAccess {
 public:
+    struct Events {
+        std::function<void(const ScriptErrorInfo&)> scriptError;
+        std::function<void(const std::string& anchorName)> anchorClicked;
+    };
+
     // Turns a style sheet's file URL into a host path; none when it names no readable place.
     using UrlResolver = std::function<std::optional<std::string>(std::string_view url)>;
 
     // Installs the agent in the view; pages loaded from then on carry it.
     explicit PageAgent(BrowserView& view, UrlResolver resolver = {});
+    ~PageAgent() override;
+    PageAgent(const PageAgent&) = delete;
+    PageAgent& operator=(const PageAgent&) = delete;
+
+    Events& events() { return events_; }
+    // Watches the top document's A element of that name or id for clicks; false when there is none.
+    bool bindAnchor(const std::string& name);
+    // Lets the page's body scroll (on) or keeps it still (off).
+    void setBodyScroll(bool on);
 
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
@@ -48,6 +69,10 @@ private:
     UrlResolver resolver_;
     std::chrono::milliseconds timeout_ = BrowserView::kDefaultTimeout;
     std::set<std::string> sheets_;
+    Events events_;
+    gulong messageHandler_ = 0;
+
+    static void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
 };
 
 // The agent script's text, compiled into the program.

@@ -102,6 +102,14 @@
     a.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, cancelable: true, view: window }));
   }
 
+  // Events the navigator follows: script errors of the page and clicks on the anchors it binds.
+  const post = (message) => {
+    try { window.webkit.messageHandlers.vlmEvents.postMessage(JSON.stringify(message)); } catch (e) { /* no listener */ }
+  };
+  window.addEventListener('error', (e) => post({
+    type: 'error', message: text(e.message), url: text(e.filename), line: e.lineno | 0, column: e.colno | 0,
+  }));
+
   const operations = {
     snapshot,
     scrollOffsets,
@@ -124,6 +132,17 @@
     click: (a) => { element(a.ref).click(); return null; },
     value: (a) => text(element(a.ref).value),
     setValue: (a) => { const f = element(a.ref); f.value = a.text; return text(f.value); },
+    setBodyScroll: (a) => {
+      if (document.body) document.body.style.overflow = a.on ? '' : 'hidden';
+      return null;
+    },
+    // The A element named (by name or id) in the top document, watched for clicks; false when none.
+    bindAnchor: (a) => {
+      const anchor = document.getElementsByTagName('A').namedItem(a.name);
+      if (!anchor) return false;
+      anchor.addEventListener('click', () => post({ type: 'anchor', name: a.name }));
+      return true;
+    },
   };
 
   Object.defineProperty(window, '__vlmAgent', {

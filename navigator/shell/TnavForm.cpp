@@ -1,0 +1,281 @@
+#include "navigator/shell/TnavForm.h"
+
+#include "navigator/shell/ShellGeometry.h"
+#include "navigator/spatial/Highlight.h"
+#include "platform/text/Text.h"
+
+namespace vlm::shell {
+
+namespace {
+
+// The most pop-up views open at once: a page that opens windows in a loop gets no more than this.
+constexpr int kMaxPopupViews = 32;
+
+void removeLineBreaks(std::string& text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
+void TnavForm::buildLayout() {
+    set_title(kMainCaption);
+    set_decorated(false);
+    override_background_color(Gdk::RGBA("black"));
+    topStrip_.set_size_request(-1, 2);
+    topStrip_.override_background_color(Gdk::RGBA("black"));
+    tabs_.set_scrollable(true);
+    tabs_.set_show_border(false);
+    status_.set_xalign(0);
+    status_.set_ellipsize(Pango::ELLIPSIZE_END);
+    statusBar_.pack_start(status_, Gtk::PACK_SHRINK);
+    statusBar_.pack_end(progress_, Gtk::PACK_EXPAND_WIDGET);
+    progress_.set_valign(Gtk::ALIGN_CENTER);
+    root_.pack_start(topStrip_, Gtk::PACK_SHRINK);
+    root_.pack_start(banner_, Gtk::PACK_SHRINK);
+    root_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
+    root_.pack_start(mainPanel_, Gtk::PACK_EXPAND_WIDGET);
+    root_.pack_start(statusBar_, Gtk::PACK_SHRINK);
+    add(root_);
+    root_.show_all();
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "notebook tab { background: #202020; color: #d0d0d0; padding: 4px 12px; }"
+        "notebook tab.vlm-highlighted { background: #ffb000; color: black; }"
+        ".vlm-tabpanel { background: black; }");
+    get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    banner_.onClick = [this](int n) { guarded([&] { LogWrite("TnavForm.bannerClick=" + std::to_string(n)); }); };
+    banner_.onEnter = [this](int n) {
+        HighlightTab(-1);
+        HighlightBannerButton(n);
+        focusZone = FocusZone::Banner;
+    };
+    tabs_.signal_switch_page().connect([this](Gtk::Widget*, guint page) {
+        if (highlightedTab_ >= 0) HighlightTab(static_cast<int>(page));
+    });
+}
+
+void TnavForm::registerMainView() {
+    auto item = std::make_unique<TvlmBrowserListItem>();
+    item->browser = std::make_unique<web::BrowserView>();
+    item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
+    item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
+    item->tabIndex = -1;
+    mainPanel_.pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
+    gtk_widget_show(item->browser->widget());
+    browsers_.Add(std::move(item));
+    connectViewEvents(0);
+}
+
+void TnavForm::connectViewEvents(int view) {
+    TvlmBrowserListItem& item = browsers_.Get(view);
+    web::BrowserView* browser = item.browser.get();
+    web::BrowserEvents& ev = browser->events();
+    const bool main = view == 0;
+    ev.loadStarted = [this] { guarded([&] { LogWrite("TnavForm.Wb1DownloadBegin.Begin"), LogWrite("TnavForm.Wb1DownloadBegin.End"); }); };
+    ev.loadCommitted = [this] {
+        guarded([&] { LogWrite("TnavForm.Wb1NavigateComplete2.Begin"), LogWrite("TnavForm.Wb1NavigateComplete2.End"); });
+    };
+    ev.loadFinished = [this, browser, main] {
+        if (closing_) return;
+        guarded([&] { main ? VelmoTvDocumentComplete() : Wb1DocumentComplete(browser); });
+    };
+    ev.beforeNavigate = [this](const std::string& uri) {
+        if (!closing_) guarded([&] { Wb1BeforeNavigate2(uri); });
+    };
+    ev.progress = [this](double f) {
+        if (!closing_) guarded([&] { Wb1ProgressChange(f); });
+    };
+    ev.titleChanged = [this, browser](const std::string& t) {
+        if (!closing_) guarded([&] { Wb1TitleChange(browser, t); });
+    };
+    ev.newWindow = [this, browser]() -> WebKitWebView* {
+        WebKitWebView* created = nullptr;
+        if (closing_) return nullptr;
+        guarded([&] {
+            LogWrite("TnavForm.TnavForm.Wb1NewWindow2.Begin");
+            if (browsers_.Count() - 1 >= kMaxPopupViews) {
+                LogWrite("TnavForm.Wb1NewWindow2: too many pop-up views, the new window is refused");
+                return;
+            }
+            created = browsers_.Get(OpenPopupView(browser->webView())).browser->webView();
+            LogWrite("TnavForm.TnavForm.Wb1NewWindow2.End");
+        });
+        return created;
+    };
+    ev.loadFailed = [this](const std::string& uri, const std::string& message) {
+        if (!closing_) guarded([&] { Wb1LoadFailed(uri, message); });
+    };
+    ev.webProcessEnded = [this, browser] {
+        if (!closing_) guarded([&] { webProcessEnded(browser); });
+    };
+    item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) { guarded([&] { Wb1ScriptError(e); }); };
+}
+
+void TnavForm::execScript(int view, std::string_view text) {
+    web::BrowserView& browser = *browsers_.Get(view).browser;
+    LogWrite("TnavForm.execScript.begin");
+    if (browser.readyState() == 0) {
+        LogWrite("TnavForm.execScript.end");
+        return;
+    }
+    std::string line(text);
+    removeLineBreaks(line);
+    LogWrite("TnavForm.execScript.execute : " + line);
+    browser.execScript(line, [this](const std::string& message) {
+        guarded([&] { LogWrite("TnavForm.execScript.exception : " + message); });
+    });
+    LogWrite("TnavForm.execScript.end");
+}
+
+void TnavForm::NavigateTo(int view, const std::string& address) {
+    std::string uri = address;
+    const bool hasScheme = uri.find("://") != std::string::npos || uri.rfind("about:", 0) == 0 ||
+                           uri.rfind("data:", 0) == 0 || uri.rfind("javascript:", 0) == 0;
+    if (!hasScheme && !uri.empty()) uri = "http://" + uri;  // an address typed without its scheme
+    browsers_.Get(view).browser->navigate(uri);
+}
+
+int TnavForm::OpenPopupView(WebKitWebView* relatedTo) {
+    tabs_.show();
+    ShowMainView(false);
+    LogWrite("TnavForm.TnavForm.Wb1NewWindow2.Begin");
+    // CreatePopupView: a tab with a black panel carrying the close button, the view below it.
+    auto item = std::make_unique<TvlmBrowserListItem>();
+    item->browser = std::make_unique<web::BrowserView>(relatedTo);
+    item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
+    item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
+    auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    panel->set_size_request(-1, 30);
+    panel->get_style_context()->add_class("vlm-tabpanel");
+    auto* close = Gtk::make_managed<ImageButton>();
+    close->setPictures(pictures_->LoadInterfacePicture("VLMCLOSEPOPUP_UP"),
+                       pictures_->LoadInterfacePicture("VLMCLOSEPOPUP_DOWN"));
+    close->setPictureSize(25, 25);
+    close->signal_clicked().connect([this] { guarded([&] { actionFocusClosePopUp(); }); });
+    panel->pack_end(*close, Gtk::PACK_SHRINK);
+    page->pack_start(*panel, Gtk::PACK_SHRINK);
+    page->pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
+    page->show_all();
+    const int tab = tabs_.append_page(*page, "about:blank");
+    item->tabIndex = tab;
+    item->closeButton = close;
+    item->page = page;
+    if (relatedTo == nullptr) item->browser->navigate("about:blank");
+    const int index = browsers_.Add(std::move(item));
+    connectViewEvents(index);
+    tabs_.set_current_page(tab);
+    HighlightTab(tab);
+    return index;
+}
+
+void TnavForm::ShowMainView(bool on) {
+    if (on == mainViewMode_ && shown_) return;
+    shown_ = true;
+    if (on) {
+        banner_.hide();
+        HighlightBannerButton(-1);
+        HighlightTab(-1);
+        focusZone = FocusZone::Page;
+        statusBar_.hide();
+        mainPanel_.show();
+        tabs_.hide();
+    } else {
+        mainPanel_.hide();
+        tabs_.show();
+        banner_.SizeBanner(get_width(), get_height());
+        banner_.show();
+        statusBar_.show();
+    }
+    mainViewMode_ = on;
+}
+
+int TnavForm::ShowPopupViews() {
+    if (tabs_.get_n_pages() == 0) return 0;
+    ShowMainView(false);
+    tabs_.show();
+    return 1;
+}
+
+void TnavForm::removePopupEntry(int tab) {
+    // The list entry of tab k is entry k + 1; the entries after it move down with their tabs.
+    const int index = tab + 1;
+    if (index <= 0 || index >= browsers_.Count()) return;
+    std::unique_ptr<TvlmBrowserListItem> item = browsers_.Remove(index);
+    for (int i = index; i < browsers_.Count(); ++i) browsers_.Get(i).tabIndex = i - 1;
+    item->browser->events() = {};
+    tabs_.remove_page(tab);
+}
+
+void TnavForm::actionFocusClosePopUp() {
+    LogWrite("actionFocusClosePopUp.Begin");
+    const int a = currentTab();
+    LogWrite("actionFocusClosePopUp.NumberToClose=" + std::to_string(a));
+    if (a >= 0 && a + 1 < browsers_.Count()) {
+        browsers_.Get(a + 1).browser->navigate("about:blank");
+        removePopupEntry(a);
+    }
+    if (tabs_.get_n_pages() > 0) {
+        focusZone = FocusZone::Tabs;
+        HighlightTab(std::max(a - 1, 0));
+    } else {
+        ShowMainView(true);
+        focusZone = FocusZone::Page;
+    }
+    LogWrite("actionFocusClosePopUp.End");
+}
+
+void TnavForm::CloseAllPopupViews() {
+    for (int tab = tabs_.get_n_pages() - 1; tab >= 0; --tab) {
+        if (tab + 1 < browsers_.Count()) browsers_.Get(tab + 1).browser->navigate("about:blank");
+        removePopupEntry(tab);
+    }
+}
+
+void TnavForm::DiscardPopupViews() {
+    // The tabs after the first one go; the first stays and becomes the highlighted tab.
+    for (int tab = tabs_.get_n_pages() - 1; tab >= 1; --tab) removePopupEntry(tab);
+    highlightedTab_ = 0;
+}
+
+void TnavForm::HighlightBannerButton(int n) {
+    for (int b = 1; b <= 6; ++b) banner_.button(b).setHighlighted(b == n);
+}
+
+void TnavForm::HighlightTab(int tab) {
+    highlightedTab_ = tab;
+    for (int t = 0; t < tabs_.get_n_pages(); ++t) {
+        Gtk::Widget* label = tabs_.get_tab_label(*tabs_.get_nth_page(t));
+        if (label == nullptr || label->get_parent() == nullptr) continue;
+        auto style = label->get_parent()->get_style_context();
+        if (t == tab) style->add_class("vlm-highlighted");
+        else style->remove_class("vlm-highlighted");
+    }
+}
+
+bool TnavForm::trustedOrigin(const std::string& uri) const {
+    const std::string folderUri = Glib::filename_to_uri(env_.folders.hostProgramFolder.string());
+    const std::string prefix = folderUri.back() == '/' ? folderUri : folderUri + "/";
+    if (uri.rfind(prefix, 0) == 0 && uri.find("/../") == std::string::npos) return true;
+    const auto listed =
+        env_.registry.readString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins").value_or("");
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) return false;
+    std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" +
+                         (g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "");
+    if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
+    g_uri_unref(parsed);
+    for (std::string_view entry : text::splitNonEmpty(listed, ';'))
+        if (text::iequals(text::trim(entry), origin)) return true;
+    return false;
+}
+
+bool TnavForm::Wb1GetExternal(int view) {
+    LogWrite("TnavForm.Wb1GetExternal");
+    if (view != 0 || browsers_.Count() == 0) return false;
+    TvlmBrowserListItem& main = browsers_.Get(0);
+    return main.list->strInterface() == "IVELMOTV" && trustedOrigin(main.browser->uri());
+}
+
+}  // namespace vlm::shell

@@ -1,0 +1,177 @@
+#pragma once
+// The navigator's main window: a black full-screen window holding the main view (the service's
+// pages) or, in pop-up mode, the banner, the tabs of pop-up views and the status bar. It delegates
+// to the browser list, the banner, the launch switches and the trace log.
+
+#include <gtkmm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "navigator/shell/Banner.h"
+#include "navigator/shell/LaunchSwitch.h"
+#include "navigator/shell/Settings.h"
+#include "navigator/shell/Tlogform.h"
+#include "navigator/shell/TraceLog.h"
+#include "navigator/shell/TvlmBrowserList.h"
+#include "platform/drives/DriveMap.h"
+#include "platform/drives/ProgramFolder.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/x11/ScreenSaver.h"
+
+namespace vlm::shell {
+
+inline constexpr const char* kMainCaption = "VelmoTV Web Browser";
+inline constexpr const char* kApplicationTitle = "Vlm navigator";
+
+// What the window works with; owned by the program around it.
+struct ShellEnvironment {
+    platform::DriveMap& drives;
+    platform::RegistryStore& registry;
+    platform::ProgramFolders folders;
+    TraceLog& log;
+    platform::ScreenSaver& screenSaver;
+};
+
+enum class FocusZone { Page, Banner, Tabs, CloseButton };
+
+class TnavForm : public Gtk::Window {
+public:
+    // FormCreate: settings read, program folder set; nothing shown yet.
+    TnavForm(ShellEnvironment env, std::vector<std::string> args);
+    ~TnavForm() override;
+
+    // Start-up once the window is on screen: start page written and loaded, launch switch pending.
+    void FormShow();
+
+    // --- browser views
+    TvlmBrowserList& browsers() { return browsers_; }
+    web::BrowserView& mainView() { return *browsers_.Get(0).browser; }
+    void execScript(int view, std::string_view text);
+    void CallMainPage(std::string_view text) { execScript(0, text); }
+    void NavigateTo(int view, const std::string& address);
+    int OpenPopupView(WebKitWebView* relatedTo = nullptr);  // the new view's list index
+    void ShowMainView(bool on);
+    bool mainViewMode() const { return mainViewMode_; }
+    int ShowPopupViews();
+    void CloseAllPopupViews();
+    void actionFocusClosePopUp();
+    void DiscardPopupViews();
+    void ReloadStartPage();
+    void Wb1Refresh(int view);
+    // Who may be handed window.external: the main view's page, declaring the interface, from a
+    // trusted origin (the program folder's own files or an origin listed in TrustedOrigins).
+    bool Wb1GetExternal(int view);
+    bool trustedOrigin(const std::string& uri) const;
+
+    // --- launch switches and second starts
+    LaunchState& launch() { return launch_; }
+    void RunLaunchSwitch();
+    void OneInstance1InstanceStarted(const std::vector<std::string>& args);
+    void windowMessage1125(const std::string& commandLine);
+
+    // --- closing
+    // The page's consent to quit: the close sequence runs once the current call has returned.
+    void QuitNavigator();
+    void CloseSequence();
+    void ApplicationClosed() { flashClosed_ = true; }  // the page has finished closing
+    void setFlashCloseTimeout(std::chrono::milliseconds t) { flashCloseTimeout_ = t; }
+    std::function<void()> onTerminate;  // ends the program; the default quits the main loop
+
+    // --- errors: every event handler runs inside this
+    void ApplicationEvents1Exception(const std::string& message);
+    template <typename F>
+    void guarded(F&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            ApplicationEvents1Exception(e.what());
+        }
+    }
+
+    // --- shell state used by the commands
+    FocusZone focusZone = FocusZone::Page;
+    void HighlightBannerButton(int n);
+    void HighlightTab(int tab);
+    int highlightedTab() const { return highlightedTab_; }
+    Banner& banner() { return banner_; }
+    Gtk::Notebook& tabs() { return tabs_; }
+    Tlogform& logForm() { return *logForm_; }
+    const NavigatorSettings& settings() const { return settings_; }
+    const platform::ProgramFolders& folders() const { return env_.folders; }
+    std::string statusText() const { return status_.get_text(); }
+    double progress() const { return progress_.get_fraction(); }
+    void LogWrite(std::string_view text) { env_.log.LogWrite(text); }
+
+private:
+    bool on_delete_event(GdkEventAny* event) override;  // FormCloseQuery
+    bool on_configure_event(GdkEventConfigure* event) override;
+
+    void buildLayout();
+    void registerMainView();
+    void connectViewEvents(int view);
+    std::filesystem::path startPageFile() const;
+    void ExtractStartPage();
+    void deleteStartPage();
+    void setProgress(double fraction);
+    void setStatus(const std::string& text);
+
+    // page events
+    void VelmoTvDocumentComplete();
+    void Wb1DocumentComplete(web::BrowserView* browser);
+    void PreparePopupPage(int view);
+    void prepareList(int view);
+    void SinkAnchorEvents(int view);
+    void Wb1BeforeNavigate2(const std::string& address);
+    void Wb1ProgressChange(double fraction);
+    void Wb1TitleChange(web::BrowserView* browser, const std::string& title);
+    void Wb1ScriptError(const web::ScriptErrorInfo& error);
+    void Wb1LoadFailed(const std::string& address, const std::string& message);
+    void webProcessEnded(web::BrowserView* browser);
+    void SetBodyScroll(int view, bool on);
+    void applyFontZoom(int view);
+    void FormResize();
+    void removePopupEntry(int tab);
+    int currentTab() const { return tabs_.get_current_page(); }
+
+    // closing
+    void WaitForFlashClosed();
+    void blankAndWait(web::BrowserView& view);
+    void movePointer(int x, int y);
+
+    ShellEnvironment env_;
+    std::vector<std::string> args_;
+    NavigatorSettings settings_;
+    LaunchState launch_;
+    bool savedScreenSaver_ = true;
+    std::string startPageStream_;
+    std::unique_ptr<InterfacePictures> pictures_;
+    TvlmBrowserList browsers_;
+    std::unique_ptr<Tlogform> logForm_;
+    Gtk::Window application_;  // hidden, stands for the application
+
+    Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::EventBox topStrip_;
+    Banner banner_;
+    Gtk::Notebook tabs_;
+    Gtk::Box mainPanel_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box statusBar_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label status_;
+    Gtk::ProgressBar progress_;
+
+    bool mainViewMode_ = false;
+    bool refreshPending_ = false;
+    bool reloadStartPage_ = false;
+    bool flashClosed_ = false;
+    bool closing_ = false;
+    bool shown_ = false;
+    int highlightedTab_ = -1;
+    int lastWidth_ = 0, lastHeight_ = 0;
+    std::chrono::milliseconds flashCloseTimeout_{35000};
+};
+
+}  // namespace vlm::shell

@@ -1,0 +1,219 @@
+// The main window's life: creation, start-up, launch switches, second starts, the close handshake
+// with the page, and the application-wide error handler.
+#include <gdk/gdk.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "navigator/shell/ShellGeometry.h"
+#include "navigator/shell/TnavForm.h"
+#include "platform/fs/HostFiles.h"
+#include "platform/text/Text.h"
+
+namespace vlm::shell {
+
+TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(env), args_(std::move(args)) {
+    // FormCreate
+    readCreateSettings(env_.registry, settings_);
+    application_.set_title(kApplicationTitle);
+    gtk_widget_realize(GTK_WIDGET(application_.gobj()));  // an X window with the application's title, never shown
+    buildLayout();
+    // Full screen also without a window manager to maximise it.
+    Gdk::Rectangle screen;
+    get_screen()->get_display()->get_primary_monitor()->get_geometry(screen);
+    if (screen.get_width() <= 0) get_screen()->get_display()->get_monitor(0)->get_geometry(screen);
+    set_default_size(screen.get_width(), screen.get_height());
+    move(screen.get_x(), screen.get_y());
+    maximize();
+    signal_show().connect([this] { guarded([&] { FormShow(); }); });
+    onTerminate = [] {
+        if (Gtk::Main::instance() != nullptr) Gtk::Main::quit();
+    };
+}
+
+TnavForm::~TnavForm() {
+    // FormDestroy: the views go before the window that holds them.
+    closing_ = true;
+    for (int i = browsers_.Count() - 1; i >= 0; --i) browsers_.Get(i).browser->events() = {};
+    env_.log.setLineListener({});
+}
+
+std::filesystem::path TnavForm::startPageFile() const { return env_.folders.hostProgramFolder / "main.html"; }
+
+void TnavForm::deleteStartPage() {
+    std::error_code ec;
+    std::filesystem::remove(startPageFile(), ec);
+}
+
+void TnavForm::ExtractStartPage() {
+    if (startPageStream_.empty()) {
+        const std::filesystem::path bundle = env_.folders.resourceFolder / "resscript.gresource";
+        GError* error = nullptr;
+        GResource* resource = g_resource_load(bundle.c_str(), &error);
+        if (resource == nullptr) {
+            const std::string why = error != nullptr ? error->message : "unknown error";
+            if (error != nullptr) g_error_free(error);
+            throw std::runtime_error("the start page bundle " + bundle.string() + " cannot be read: " + why);
+        }
+        GBytes* bytes = g_resource_lookup_data(resource, "/MAINHTML", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        g_resource_unref(resource);
+        if (bytes == nullptr) throw std::runtime_error("the start page bundle has no MAINHTML resource");
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        startPageStream_.assign(data, size);
+        g_bytes_unref(bytes);
+    }
+    fs::writeFileAtomically(startPageFile(), startPageStream_);
+}
+
+void TnavForm::FormShow() {
+    savedScreenSaver_ = env_.screenSaver.active();
+    env_.screenSaver.setActive(false);
+    readShowSettings(env_.registry, settings_);
+    logForm_ = std::make_unique<Tlogform>(env_.log);
+    pictures_ = std::make_unique<InterfacePictures>(env_.folders.resourceFolder / "ResInterface.gresource");
+    LogWrite("AppPath=" + env_.folders.programFolder);
+    registerMainView();
+    LogWrite("TnavForm.FormShow.begin");
+    LogWrite("TnavForm.FormShow: Program Version : " VLM_VERSION);
+    LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") + (settings_.sendSpaceToFlash ? "TRUE " : "FALSE "));
+    banner_.loadPictures(*pictures_);
+    banner_.SizeBanner(get_width(), get_height());
+    ShowMainView(true);
+    launch_.pending = "/SE";
+    if (!args_.empty()) ParseCommandLine(args_, launch_);
+    ExtractStartPage();
+    if (settings_.builtInStartPage()) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
+    else if (!settings_.StartupPage.empty()) NavigateTo(0, settings_.StartupPage);
+    applyFontZoom(0);
+    status_.set_size_request(roundHalfEven(get_screen()->get_width() * 3.0 / 4.0), -1);
+    gtk_widget_grab_focus(mainView().widget());
+    LogWrite("TnavForm.FormShow.end");
+}
+
+void TnavForm::RunLaunchSwitch() {
+    const LaunchAction action = takeLaunchAction(launch_, env_.registry);
+    switch (action.kind) {
+        case LaunchAction::Kind::None: break;
+        case LaunchAction::Kind::MainPageScript: CallMainPage(action.text); break;
+        case LaunchAction::Kind::OpenPopup: {
+            const int view = OpenPopupView();
+            if (!text::trim(action.text).empty()) NavigateTo(view, action.text);
+            break;
+        }
+    }
+}
+
+void TnavForm::OneInstance1InstanceStarted(const std::vector<std::string>& args) {
+    deiconify();
+    present();
+    scanSecondStart(args, launch_);
+    RunLaunchSwitch();
+}
+
+void TnavForm::windowMessage1125(const std::string& commandLine) {
+    OneInstance1InstanceStarted(argumentsOfCommandLine(commandLine));
+}
+
+bool TnavForm::on_configure_event(GdkEventConfigure* event) {
+    const bool result = Gtk::Window::on_configure_event(event);
+    if (event->width != lastWidth_ || event->height != lastHeight_) {
+        lastWidth_ = event->width;
+        lastHeight_ = event->height;
+        if (browsers_.Count() > 0) guarded([&] { FormResize(); });
+    }
+    return result;
+}
+
+bool TnavForm::on_delete_event(GdkEventAny*) {
+    // FormCloseQuery: the page decides whether the program ends.
+    guarded([&] {
+        deiconify();
+        ShowMainView(true);
+        CallMainPage("delphiMsg_SYApplicationClose('')");
+    });
+    return true;
+}
+
+void TnavForm::QuitNavigator() {
+    // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
+    Glib::signal_idle().connect_once([this] {
+        guarded([&] { CloseSequence(); });
+        if (onTerminate) onTerminate();
+    });
+}
+
+void TnavForm::movePointer(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (pointer != nullptr) gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+}
+
+void TnavForm::WaitForFlashClosed() {
+    LogWrite("TnavForm.WaitForFlashClosed.Begin");
+    try {
+        flashClosed_ = false;
+        CallMainPage("delphiMsg_ApplicationClose()");
+        // TimerFlashClose: a page that never answers cannot keep the program from ending.
+        bool timerFired = false;
+        auto timer = Glib::signal_timeout().connect(
+            [&] {
+                timerFired = true;
+                flashClosed_ = true;
+                return false;
+            },
+            static_cast<unsigned>(flashCloseTimeout_.count()));
+        while (!flashClosed_) g_main_context_iteration(nullptr, TRUE);
+        if (!timerFired) timer.disconnect();
+    } catch (const std::exception& e) {
+        LogWrite(std::string("TnavForm.WaitForFlashClosed.Exception : ") + e.what());
+    }
+    LogWrite("TnavForm.WaitForFlashClosed.End");
+}
+
+void TnavForm::blankAndWait(web::BrowserView& view) {
+    view.navigate("about:blank");
+    view.waitLoaded(std::chrono::seconds(5));
+}
+
+void TnavForm::CloseSequence() {
+    LogWrite("TnavForm.FormClose.Begin");
+    env_.screenSaver.setActive(savedScreenSaver_);
+    ShowMainView(true);
+    closing_ = true;  // the views' page events are no longer handled
+    int x = 0, y = 0, w = get_width(), h = get_height();
+    get_position(x, y);
+    const int sw = get_screen()->get_width(), sh = get_screen()->get_height();
+    movePointer(x + w + 1, y + h + 1);
+    movePointer(roundHalfEven(sw / 2.0), roundHalfEven(sh / 2.0));
+    movePointer(roundHalfEven(sw / 2.0) - 1, roundHalfEven(sh / 2.0) - 1);
+    WaitForFlashClosed();
+    movePointer(x + w + 1, y + h + 1);
+    movePointer(roundHalfEven(sw / 2.0) + 10, roundHalfEven(sh / 2.0) + 10);
+    browsers_.Get(0).agent->events() = {};
+    blankAndWait(mainView());
+    deleteStartPage();
+    for (int view = 1; view < browsers_.Count(); ++view) {
+        web::BrowserView& popup = *browsers_.Get(view).browser;
+        popup.stop();
+        popup.events() = {};
+        browsers_.Get(view).agent->events() = {};
+        blankAndWait(popup);
+    }
+    while (tabs_.get_n_pages() > 0) removePopupEntry(tabs_.get_n_pages() - 1);
+    movePointer(sw, sh);
+    LogWrite("TnavForm.FormClose.End");
+}
+
+void TnavForm::ApplicationEvents1Exception(const std::string& message) {
+    try {
+        LogWrite("TnavForm.ApplicationEvents1Exception : " + message);
+    } catch (const std::exception&) {
+        // a log that cannot be written has nowhere else to go
+    }
+    setProgress(0);
+    setStatus("");
+    deleteStartPage();
+}
+
+}  // namespace vlm::shell

@@ -1,0 +1,188 @@
+// The main window's handling of page events: documents completed in the main view and in pop-up
+// views, navigation, progress, titles, script errors, failed loads and ended web processes.
+#include <gdk/gdk.h>
+
+#include "navigator/shell/ShellGeometry.h"
+#include "navigator/shell/TnavForm.h"
+#include "navigator/spatial/Highlight.h"
+
+namespace vlm::shell {
+
+void TnavForm::setProgress(double fraction) { progress_.set_fraction(std::clamp(fraction, 0.0, 1.0)); }
+
+void TnavForm::setStatus(const std::string& text) { status_.set_text(text); }
+
+void TnavForm::prepareList(int view) {
+    TvlmBrowserListItem& item = browsers_.Get(view);
+    item.list->setDocument(item.agent.get());
+    item.list->StyleSheetUrl = "file:///" + env_.folders.programFolder + "VlmCss.bin";
+    item.list->Rebuild();
+}
+
+void TnavForm::SetBodyScroll(int view, bool on) { browsers_.Get(view).agent->setBodyScroll(on); }
+
+void TnavForm::applyFontZoom(int view) {
+    if (settings_.FontZoom != -1) browsers_.Get(view).browser->setTextZoom(fontZoomLevel(settings_.FontZoom));
+}
+
+void TnavForm::SinkAnchorEvents(int view) {
+    web::PageAgent& agent = *browsers_.Get(view).agent;
+    for (const char* name : {"GoToBanner", "ToggleBanner"}) {
+        const std::string sink = std::string("SinkAnchorEvent") + name;
+        LogWrite(sink + ".Begin");
+        bool bound = false;
+        try {
+            bound = agent.bindAnchor(name == std::string("GoToBanner") ? "gotoBanner" : "toggleBanner");
+        } catch (const std::exception&) {
+            bound = false;
+        }
+        LogWrite(sink + (bound ? " = true" : " = false"));
+        LogWrite(sink + ".End");
+    }
+}
+
+void TnavForm::VelmoTvDocumentComplete() {
+    LogWrite("VelmoTvDocumentComplete.Begin");
+    reloadStartPage_ = false;
+    web::BrowserView& main = mainView();
+    const std::string address = main.uri();
+    if (address.empty()) return;
+    setProgress(0);
+    setStatus("");
+    ShowMainView(true);
+    tabs_.hide();
+    SetBodyScroll(0, false);
+    prepareList(0);
+    spatial::VlmHtmlList& list = *browsers_.Get(0).list;
+    // Only the service's own pages stay in the main view; everything else moves to a tab.
+    if (list.IsVelmotv() && trustedOrigin(address)) {
+        SinkAnchorEvents(0);
+        if (!launch_.pending.empty()) RunLaunchSwitch();
+    } else if (address != "about:blank") {
+        NavigateTo(OpenPopupView(), address);
+        reloadStartPage_ = true;
+    }
+    focusZone = FocusZone::Page;
+    HighlightBannerButton(-1);
+    setProgress(0);
+    setStatus("");
+    deleteStartPage();
+    refreshPending_ = false;
+    LogWrite("VelmoTvDocumentComplete.Begin");
+}
+
+void TnavForm::PreparePopupPage(int view) {
+    SetBodyScroll(view, true);
+    setProgress(0);
+    setStatus("");
+    prepareList(view);
+}
+
+void TnavForm::Wb1DocumentComplete(web::BrowserView* browser) {
+    LogWrite("TnavForm.Wb1DocumentComplete.Begin");
+    gtk_widget_show(browser->widget());
+    const int view = browsers_.IndexOfBrowser(browser);
+    if (view < 0) {
+        setProgress(0);
+        return;
+    }
+    PreparePopupPage(view);
+    ShowMainView(false);
+    TvlmBrowserListItem& item = browsers_.Get(view);
+    const bool navigatorPage = item.list->IsVelmotv();
+    navigatorPage ? tabs_.hide() : tabs_.show();
+    item.list->Highlighted = nullptr;
+    spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
+    if (navigatorPage) {
+        SinkAnchorEvents(view);
+        SetBodyScroll(view, false);
+        if (!launch_.pending.empty()) RunLaunchSwitch();
+    } else {
+        SetBodyScroll(view, true);
+    }
+    focusZone = FocusZone::Page;
+    applyFontZoom(view);
+    setProgress(0);
+    setStatus("");
+    deleteStartPage();
+    refreshPending_ = false;
+    if (reloadStartPage_) {
+        reloadStartPage_ = false;
+        ReloadStartPage();
+    }
+    LogWrite("TnavForm.Wb1DocumentComplete.Begin");
+}
+
+void TnavForm::Wb1Refresh(int view) {
+    LogWrite("TnavForm.Wb1Refresh.begin");
+    refreshPending_ = true;
+    browsers_.Get(view).browser->reload();
+    LogWrite("TnavForm.Wb1Refresh.end");
+}
+
+void TnavForm::FormResize() {
+    LogWrite("TnavForm.FormResize");
+    if (!mainViewMode_) banner_.SizeBanner(get_width(), get_height());
+    for (int view = 1; view < browsers_.Count(); ++view) {
+        LogWrite("TnavForm.Wb1DownloadCompleteAfterResize.Begin");
+        TvlmBrowserListItem& item = browsers_.Get(view);
+        if (item.browser->readyState() == 4) {
+            PreparePopupPage(view);
+            item.list->Highlighted = nullptr;
+            spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
+            SetBodyScroll(view, true);
+            focusZone = FocusZone::Page;
+            applyFontZoom(view);
+            refreshPending_ = false;
+        }
+        LogWrite("TnavForm.Wb1DownloadCompleteAfterResize.End");
+    }
+}
+
+void TnavForm::ReloadStartPage() {
+    ExtractStartPage();
+    launch_.pending = "/SE";
+    if (settings_.builtInStartPage()) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
+    else if (!settings_.StartupPage.empty()) NavigateTo(0, settings_.StartupPage);
+}
+
+void TnavForm::Wb1BeforeNavigate2(const std::string& address) {
+    LogWrite("TnavForm.Wb1BeforeNavigate2.begin");
+    setProgress(0);
+    setStatus(address);
+    LogWrite("TnavForm.Wb1BeforeNavigate2.End");
+}
+
+void TnavForm::Wb1ProgressChange(double fraction) {
+    LogWrite("TnavForm.Wb1ProgressChange");
+    setProgress(fraction);
+}
+
+void TnavForm::Wb1TitleChange(web::BrowserView* browser, const std::string& title) {
+    LogWrite("TnavForm.Wb1TitleChange");
+    const int view = browsers_.IndexOfBrowser(browser);
+    if (view <= 0) return;  // the main view's title is not shown
+    TvlmBrowserListItem& item = browsers_.Get(view);
+    if (item.page != nullptr) tabs_.set_tab_label_text(*item.page, tabCaption(title));
+}
+
+void TnavForm::Wb1ScriptError(const web::ScriptErrorInfo& error) {
+    LogWrite("TnavForm.Wb1ScriptError:ErrorCharacter" + std::to_string(error.column));
+    LogWrite("TnavForm.Wb1ScriptError:ErrorCode0");
+    LogWrite("TnavForm.Wb1ScriptError:ErrorMessage" + error.message);
+    LogWrite("TnavForm.Wb1ScriptError:ErrorUrl" + error.url);
+}
+
+void TnavForm::Wb1LoadFailed(const std::string& address, const std::string& message) {
+    gdk_display_beep(gdk_display_get_default());
+    ApplicationEvents1Exception("Unable to navigate to " + address + ". " + message + ".");
+}
+
+void TnavForm::webProcessEnded(web::BrowserView* browser) {
+    const int view = browsers_.IndexOfBrowser(browser);
+    LogWrite("TnavForm.WebProcessTerminated : view " + std::to_string(view) + ", reloaded");
+    if (view == 0) ReloadStartPage();
+    else if (view > 0) browser->reload();
+}
+
+}  // namespace vlm::shell
