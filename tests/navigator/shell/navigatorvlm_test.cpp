@@ -1,71 +1,266 @@
-// Starts the real program with a registry and drives of its own and checks what it leaves behind.
+// Starts the real program, on the test display, from a program folder, registry and drives of its
+// own, and checks what it does through its trace log, its registry and its window.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <regex>
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/TempDir.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "platform/x11/WindowMessage.h"
+
+extern char** environ;
 
 using vlm::test::readFile;
 using vlm::test::TempDir;
 using vlm::test::writeFile;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;
+const fs::path kBuilt = fs::path(NAVIGATORVLM).parent_path();
+
+class Navigator {
+public:
+    Navigator() {
+        // A name of its own: one navigator runs per executable name, and tests run side by side.
+        exe_ = dir_ / "prog" / ("navigatorvlm-" + dir_.path().filename().string());
+        fs::create_directories(dir_ / "prog");
+        fs::create_directories(dir_ / "c");
+        fs::copy_file(NAVIGATORVLM, exe_);
+        for (const char* f : {"resscript.gresource", "ResInterface.gresource", "VlmCss.bin"})
+            fs::copy_file(kBuilt / f, dir_ / "prog" / f);
+    }
+    ~Navigator() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void logOn() {
+        writeFile(dir_ / "registry" / "HKEY_CURRENT_USER.reg",
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n");
+    }
+
+    pid_t start(const std::vector<std::string>& args, bool screenshot = true) {
+        std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (dir_ / "registry").string(),
+                                        "VLM_DRIVES=C=" + (dir_ / "c").string() + ";Z=/", "GDK_BACKEND=x11",
+                                        std::string("DISPLAY=") + std::getenv("DISPLAY")};
+        if (screenshot) env.push_back("VLM_SCREENSHOT=" + (dir_ / "shot.png").string());
+        std::vector<std::string> argv = {exe_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_t pid = spawn(argv, env);
+        if (pid_ <= 0) pid_ = pid;
+        return pid;
+    }
+
+    // The exit status, or nothing when the process is still running after the time given.
+    static std::optional<int> wait(pid_t pid, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+    std::optional<int> waitFirst(std::chrono::milliseconds timeout = 60s) {
+        auto status = wait(pid_, timeout);
+        if (status) pid_ = -1;
+        return status;
+    }
+
+    std::string log() const {
+        std::error_code ec;
+        return fs::exists(dir_ / "c" / "zuzorizidudoduvo.log", ec) ? readFile(dir_ / "c" / "zuzorizidudoduvo.log")
+                                                                      : std::string();
+    }
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = 30s) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    int count(const std::string& text) const {
+        const std::string l = log();
+        int n = 0;
+        for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+        return n;
+    }
+    std::string hive(const char* root) const { return readFile(dir_ / "registry" / (std::string(root) + ".reg")); }
+    const TempDir& dir() const { return dir_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+        std::vector<char*> a, e;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+        e.push_back(nullptr);
+        pid_t pid = -1;
+        posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), e.data());
+        return pid;
+    }
+
+    TempDir dir_;
+    fs::path exe_;
+    pid_t pid_ = -1;
 };
 
-Outcome start(const TempDir& dir) {
-    std::string command = "VLM_REGISTRY_DIR='" + (dir / "registry").string() +
-                          "' VLM_DRIVES='C=" + (dir / "c").string() + ";Z=/' '" NAVIGATORVLM "' 2>&1";
-    FILE* out = ::popen(command.c_str(), "r");
-    Outcome result{-1, {}};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) result.output.append(buf, n);
-    result.status = ::pclose(out);
-    return result;
+// The main window of one process: several navigators may share the display.
+std::optional<Window> mainWindowOf(Display* display, pid_t pid) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) return found;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            const long owner = *reinterpret_cast<long*>(data);
+            XFree(data);
+            if (owner == pid && vlm::platform::windowTitle(display, children[i]) == "VelmoTV Web Browser")
+                found = children[i];
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
 }
 
-TEST(NavigatorStart, ReadsTheSettingsAndWritesTheTraceLog) {
-    TempDir dir;
-    std::filesystem::create_directories(dir / "c");
-    writeFile(dir / "c" / "zuzorizidudoduvo.log", "previous run\n");
-    writeFile(dir / "registry" / "HKEY_CURRENT_USER.reg",
-              "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n"
-              "\"sendSpaceToFlash\"=dword:00000000\n");
-    writeFile(dir / "registry" / "HKEY_LOCAL_MACHINE.reg",
-              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velmo.tv\\Navigator]\n\"langue\"=\"4\"\n");
+struct DisplayConnection {
+    Display* display = XOpenDisplay(nullptr);
+    ~DisplayConnection() {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+};
 
-    Outcome run = start(dir);
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("language          DE"), std::string::npos) << run.output;
-
-    std::string log = readFile(dir / "c" / "zuzorizidudoduvo.log");
-    EXPECT_EQ(log.find("previous run"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(
-        log,
-        std::regex(R"(^\[1\] \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - AppPath=Z:\\.*\\$)", std::regex::multiline)))
-        << log;
-    EXPECT_NE(log.find("TnavForm.FormShow: sendSpaceToFlash = FALSE \n"), std::string::npos) << log;
-
-    std::string hive = readFile(dir / "registry" / "HKEY_CURRENT_USER.reg");
+TEST(NavigatorStart, WithoutAnySettingTheDefaultsAreWrittenAndTheStartPageIsShown) {
+    Navigator nav;
+    nav.start({});
+    ASSERT_EQ(nav.waitFirst(), 0);
+    EXPECT_TRUE(fs::exists(nav.dir() / "shot.png"));
+    EXPECT_FALSE(fs::exists(nav.dir() / "prog" / "main.html"));  // only there while it loads
+    const std::string hive = nav.hive("HKEY_CURRENT_USER");
+    EXPECT_NE(hive.find("\"HotKeyActive\"=dword:00000000"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"FontZoom\"=dword:00000002"), std::string::npos) << hive;
     EXPECT_NE(hive.find("\"StartupPage\"=\"DLL\""), std::string::npos) << hive;
+    EXPECT_EQ(nav.log(), "");  // logging is off
 }
+
+TEST(NavigatorStart, TheCommandLineChoosesTheLaunchFunction) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* call;  // nullptr: no launch function runs
+    };
+    const Case cases[] = {
+        {{}, "delphi_LaunchVelmotv()"},
+        {{"/cd", "e:"}, "delphi_LaunchCd(\"E:\")"},
+        {{"/cd"}, nullptr},
+        {{"/jb", "/v"}, "delphi_LaunchJukeBox()"},
+        {{"hello"}, nullptr},
+        {{"/DVD", "f\"x\\"}, "delphi_LaunchDvd(\"F\\\"X\\\\\")"},
+    };
+    for (const Case& c : cases) {
+        Navigator nav;
+        nav.logOn();
+        nav.start(c.args);
+        ASSERT_EQ(nav.waitFirst(), 0);
+        const std::string log = nav.log();
+        ASSERT_NE(log.find("VelmoTvDocumentComplete.Begin"), std::string::npos) << log;
+        if (c.call != nullptr) {
+            EXPECT_NE(log.find(std::string("TnavForm.execScript.execute : ") + c.call + "\n"), std::string::npos) << log;
+            EXPECT_EQ(nav.count("execute : delphi_Launch"), 1) << log;
+        } else {
+            EXPECT_EQ(nav.count("delphi_Launch"), 0) << log;
+        }
+    }
+}
+
+TEST(NavigatorStart, ASecondStartHandsItsSwitchToTheFirstAndWindowMessagesCarryCommandLines) {
+    Navigator nav;
+    nav.logOn();
+    nav.start({}, false);
+    ASSERT_TRUE(nav.waitForLog("execute : delphi_LaunchVelmotv()"));
+    const pid_t second = nav.start({"/ra"}, false);
+    EXPECT_EQ(Navigator::wait(second, 20s), 0);  // no second window: it ends at once
+    EXPECT_TRUE(nav.waitForLog("execute : delphi_LaunchRadio()"));
+
+    DisplayConnection x;
+    ASSERT_NE(x.display, nullptr);
+    const auto window = mainWindowOf(x.display, nav.pid());
+    ASSERT_TRUE(window.has_value());
+    const Atom line = XInternAtom(x.display, "/jb", False);
+    vlm::platform::postWindowMessage(x.display, *window, {1125, static_cast<long>(line), 0});
+    EXPECT_TRUE(nav.waitForLog("execute : delphi_LaunchJukeBox()"));
+
+    // Closing the window only asks the page.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = *window;
+    close.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display, *window, False, NoEventMask, &close);
+    XFlush(x.display);
+    EXPECT_TRUE(nav.waitForLog("execute : delphiMsg_SYApplicationClose('')"));
+    EXPECT_FALSE(nav.waitFirst(500ms).has_value());
+}
+
+TEST(NavigatorStart, RegistrationSwitchesOnlyRegisterAndEnd) {
+    Navigator nav;
+    nav.start({"/regserver"}, false);
+    ASSERT_EQ(nav.waitFirst(), 0);
+    EXPECT_NE(nav.hive("HKEY_CLASSES_ROOT").find("navigatorvlm.TvlmBrowserToDelphi"), std::string::npos);
+    nav.start({"-UNREGSERVER"}, false);
+    ASSERT_EQ(nav.waitFirst(), 0);
+    EXPECT_EQ(nav.hive("HKEY_CLASSES_ROOT").find("TvlmBrowserToDelphi"), std::string::npos);
+}
+
+TEST(NavigatorStart, AMissingStartPageBundleIsTracedNotFatal) {
+    Navigator nav;
+    nav.logOn();
+    fs::remove(nav.dir() / "prog" / "resscript.gresource");
+    nav.start({}, false);
+    EXPECT_TRUE(nav.waitForLog("TnavForm.ApplicationEvents1Exception : the start page bundle"));
+    EXPECT_FALSE(nav.waitFirst(300ms).has_value());  // still running, no dialog
+}
+
+}  // namespace
+
+namespace {
 
 TEST(NavigatorStart, ABadDriveMapIsReportedNotIgnored) {
     TempDir dir;
-    std::string command =
+    const std::string command =
         "VLM_REGISTRY_DIR='" + dir.path().string() + "' VLM_DRIVES='C:/home' '" NAVIGATORVLM "' 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     std::string text;
     char buf[4096];
     while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
-    int status = ::pclose(out);
-    EXPECT_NE(status, 0);
+    EXPECT_NE(::pclose(out), 0);
     EXPECT_NE(text.find("VLM_DRIVES"), std::string::npos) << text;
 }
 
