@@ -73,6 +73,7 @@ public:
     void RunLaunchSwitch();
     void OneInstance1InstanceStarted(const std::vector<std::string>& args);
     void windowMessage1125(const std::string& commandLine);
+    std::function<void()> onLaunchFunctionSent;  // a launch function was sent to the main page
 
     // --- closing
     // The page's consent to quit: the close sequence runs once the current call has returned.

@@ -95,7 +95,10 @@ void TnavForm::RunLaunchSwitch() {
     const LaunchAction action = takeLaunchAction(launch_, env_.registry);
     switch (action.kind) {
         case LaunchAction::Kind::None: break;
-        case LaunchAction::Kind::MainPageScript: CallMainPage(action.text); break;
+        case LaunchAction::Kind::MainPageScript:
+            CallMainPage(action.text);
+            if (onLaunchFunctionSent) onLaunchFunctionSent();
+            break;
         case LaunchAction::Kind::OpenPopup: {
             const int view = OpenPopupView();
             if (!text::trim(action.text).empty()) NavigateTo(view, action.text);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,28 +67,50 @@ GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
 // For a run without a screen: once the launch function has run, the page is photographed and the
 // program ends.
 void screenshotAfterLaunch(shell::TnavForm& form, const std::string& file) {
+    form.onLaunchFunctionSent = [&form, file, taken = false]() mutable {
+        if (std::exchange(taken, true)) return;
+        Glib::signal_timeout().connect_once(
+            [&form, file] {
+                webkit_web_view_get_snapshot(
+                    form.mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                    [](GObject* view, GAsyncResult* res, gpointer data) {
+                        std::unique_ptr<std::string> target(static_cast<std::string*>(data));
+                        cairo_surface_t* surface =
+                            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
+                        if (surface != nullptr) {
+                            cairo_surface_write_to_png(surface, target->c_str());
+                            cairo_surface_destroy(surface);
+                            std::cout << "navigatorvlm: screenshot saved to " << *target << "\n";
+                        } else {
+                            std::cerr << "navigatorvlm: the screenshot could not be taken\n";
+                        }
+                        Gtk::Main::quit();
+                    },
+                    new std::string(file));
+            },
+            500);  // time for the page to draw what the launch function changed
+    };
+}
+
+// For measuring start-up: the program ends as soon as the page has run its launch function.
+void exitAfterLaunch(shell::TnavForm& form) {
+    form.onLaunchFunctionSent = [&form] {
+        Glib::signal_idle().connect_once([&form] {
+            form.guarded([&] { form.mainView().evalSync("1"); });  // scripts run in order: it has run
+            Gtk::Main::quit();
+        });
+    };
+}
+
+// A run without any launch function (arguments naming none) still ends once the page is complete.
+void endWhenNoLaunch(shell::TnavForm& form) {
     Glib::signal_timeout().connect(
-        [&form, file] {
+        [&form] {
             if (form.mainView().readyState() != 4 || !form.launch().pending.empty()) return true;
-            webkit_web_view_get_snapshot(
-                form.mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                [](GObject* view, GAsyncResult* res, gpointer data) {
-                    auto* target = static_cast<std::string*>(data);
-                    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
-                    if (surface != nullptr) {
-                        cairo_surface_write_to_png(surface, target->c_str());
-                        cairo_surface_destroy(surface);
-                        std::cout << "navigatorvlm: screenshot saved to " << *target << "\n";
-                    } else {
-                        std::cerr << "navigatorvlm: the screenshot could not be taken\n";
-                    }
-                    delete target;
-                    Gtk::Main::quit();
-                },
-                new std::string(file));
+            if (form.onLaunchFunctionSent) form.onLaunchFunctionSent();
             return false;
         },
-        800);
+        3000);
 }
 
 int run(int argc, char** argv) {
@@ -131,8 +155,12 @@ int run(int argc, char** argv) {
             return true;
         },
         instance.fd(), Glib::IO_IN);
-    if (const char* shot = std::getenv("VLM_SCREENSHOT"); shot != nullptr && *shot != '\0')
+    if (const char* shot = std::getenv("VLM_SCREENSHOT"); shot != nullptr && *shot != '\0') {
         screenshotAfterLaunch(form, shot);
+        endWhenNoLaunch(form);
+    } else if (const char* exit = std::getenv("VLM_EXIT_AFTER_LAUNCH"); exit != nullptr && *exit == '1') {
+        exitAfterLaunch(form);
+    }
     form.show();
     Gtk::Main::run();
     return 0;
