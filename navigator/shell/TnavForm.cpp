@@ -110,6 +110,18 @@ void TnavForm::connectViewEvents(int view) {
         if (!closing_) guarded([&] { webProcessEnded(browser); });
     };
     item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) { guarded([&] { Wb1ScriptError(e); }); };
+    // The clicks on the page's gotoBanner and toggleBanner anchors; the link's own action goes on.
+    item.agent->events().anchorClicked = [this](const std::string& name) {
+        guarded([&] {
+            if (name == "gotoBanner") {
+                LogWrite("AnchorEventGoToBannerclick.Begin");
+                if (ActionFocusBandeau) ActionFocusBandeau();
+                LogWrite("AnchorEventGoToBannerclick.End");
+            } else if (name == "toggleBanner" && toggleBanner) {
+                toggleBanner();
+            }
+        });
+    };
 }
 
 void TnavForm::execScript(int view, std::string_view text) {

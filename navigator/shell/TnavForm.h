@@ -94,6 +94,10 @@ public:
         }
     }
 
+    // --- what the commands provide: the banner's focus and its toggling
+    std::function<void()> ActionFocusBandeau;
+    std::function<void()> toggleBanner;
+
     // --- shell state used by the commands
     FocusZone focusZone = FocusZone::Page;
     void HighlightBannerButton(int n);
@@ -118,6 +122,7 @@ private:
     std::filesystem::path startPageFile() const;
     void ExtractStartPage();
     void deleteStartPage();
+    void deleteStartPageUnlessLoading();
     void setProgress(double fraction);
     void setStatus(const std::string& text);
 

@@ -54,21 +54,30 @@ void TnavForm::VelmoTvDocumentComplete() {
     SetBodyScroll(0, false);
     prepareList(0);
     spatial::VlmHtmlList& list = *browsers_.Get(0).list;
-    // Only the service's own pages stay in the main view; everything else moves to a tab.
-    if (list.IsVelmotv() && trustedOrigin(address)) {
-        SinkAnchorEvents(0);
-        if (!launch_.pending.empty()) RunLaunchSwitch();
-    } else if (address != "about:blank") {
-        NavigateTo(OpenPopupView(), address);
-        reloadStartPage_ = true;
+    // Only the service's own pages stay in the main view; everything else moves to a tab. A load that
+    // failed has been reported already: its error page goes nowhere.
+    if (!main.lastLoadFailed()) {
+        if (list.IsVelmotv() && trustedOrigin(address)) {
+            SinkAnchorEvents(0);
+            if (!launch_.pending.empty()) RunLaunchSwitch();
+        } else if (address != "about:blank") {
+            NavigateTo(OpenPopupView(), address);
+            reloadStartPage_ = true;
+        }
     }
     focusZone = FocusZone::Page;
     HighlightBannerButton(-1);
     setProgress(0);
     setStatus("");
-    deleteStartPage();
+    deleteStartPageUnlessLoading();
     refreshPending_ = false;
     LogWrite("VelmoTvDocumentComplete.Begin");
+}
+
+void TnavForm::deleteStartPageUnlessLoading() {
+    // The start page file lives only while the main view loads it; pages completing in other views
+    // meanwhile must not take it away from under that load.
+    if (mainView().readyState() == 4) deleteStartPage();
 }
 
 void TnavForm::PreparePopupPage(int view) {
@@ -104,9 +113,10 @@ void TnavForm::Wb1DocumentComplete(web::BrowserView* browser) {
     applyFontZoom(view);
     setProgress(0);
     setStatus("");
-    deleteStartPage();
+    deleteStartPageUnlessLoading();
     refreshPending_ = false;
-    if (reloadStartPage_) {
+    // The blank page every new tab starts with is not the page the main view waits for.
+    if (reloadStartPage_ && browser->uri() != "about:blank") {
         reloadStartPage_ = false;
         ReloadStartPage();
     }

@@ -108,14 +108,20 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
     return created != nullptr ? GTK_WIDGET(created) : nullptr;
 }
 
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
-    auto& events = static_cast<BrowserView*>(self)->events();
+}  // namespace
+
+gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+    auto* me = static_cast<BrowserView*>(self);
+    me->lastLoadFailed_ = true;
+    auto& events = me->events();
     // A load replaced by another one is not a failure anyone needs to hear of.
     const bool replaced = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     if (!replaced && events.loadFailed) events.loadFailed(uri != nullptr ? uri : "", error->message);
     return FALSE;
 }
+
+namespace {
 
 void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
@@ -131,7 +137,7 @@ void BrowserView::connectSignals() {
     g_signal_connect(view_, "notify::title", G_CALLBACK(onTitle), this);
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&BrowserView::onLoadFailed), this);
 }
 
 BrowserView::~BrowserView() {
@@ -148,6 +154,7 @@ void BrowserView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             me->readyState_ = 1;
+            me->lastLoadFailed_ = false;
             if (me->events_.loadStarted) me->events_.loadStarted();
             break;
         case WEBKIT_LOAD_REDIRECTED: me->readyState_ = 1; break;

@@ -55,6 +55,8 @@ public:
     std::string uri() const;
     // 0 before the first load, 1 while loading, 3 once the document is committed, 4 when complete.
     int readyState() const { return readyState_; }
+    // The last load ended in an error (the view then shows an error page of its own).
+    bool lastLoadFailed() const { return lastLoadFailed_; }
     // Runs the main loop until the page has completely loaded or the time is up; true when loaded.
     bool waitLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -82,6 +84,7 @@ public:
 
 private:
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     void connectSignals();
     std::string runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
                         bool functionCall, std::chrono::milliseconds timeout);
@@ -89,6 +92,7 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     int readyState_ = 0;
+    bool lastLoadFailed_ = false;
     BrowserEvents events_;
 };
 

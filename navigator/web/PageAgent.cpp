@@ -103,9 +103,9 @@ PageAgent::~PageAgent() {
                                                                             kWorld);
 }
 
-void PageAgent::onMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+void PageAgent::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     auto* agent = static_cast<PageAgent*>(self);
-    gchar* raw = jsc_value_to_string(value);
+    gchar* raw = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
     const std::string text = raw != nullptr ? raw : "";
     g_free(raw);
     const json message = json::parse(text, nullptr, false);

@@ -72,7 +72,7 @@ private:
     Events events_;
     gulong messageHandler_ = 0;
 
-    static void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 };
 
 // The agent script's text, compiled into the program.

@@ -1,0 +1,202 @@
+// The main window in this process, on the test display: start page, views, tabs, page events and
+// the close handshake.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "navigator/shell/TnavForm.h"
+#include "support/TempDir.h"
+#include "support/display/PageServer.h"
+
+namespace vlm::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+testing::PageServer& pages() {
+    static testing::PageServer server(VLM_TEST_PAGES);
+    return server;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+        : drives(platform::DriveMap::parse("C=" + dir.path().string() + ";Z=/")),
+          registry(dir / "registry"),
+          log(drives) {
+        Gtk::Main::init_gtkmm_internals();
+        fs::create_directories(dir / "prog");
+        log.setLogOn(true);
+        log.setSaveToDisk(false);
+        log.create();
+    }
+    ~MainWindow() override {
+        form.reset();
+        waitUntil([] { return false; }, 50ms);
+    }
+
+    void start(std::vector<std::string> args = {}) {
+        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
+        form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
+        form->onTerminate = [this] { terminated = true; };
+        form->show();
+        ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_Launch") >= 1; }));
+    }
+
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log.lines()) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    std::string uri(int view) { return form->browsers().Get(view).browser->uri(); }
+    bool loaded(int view) {
+        return view < form->browsers().Count() && form->browsers().Get(view).browser->readyState() == 4 &&
+               form->browsers().Get(view).browser->uri() != "about:blank";
+    }
+
+    test::TempDir dir;
+    platform::DriveMap drives;
+    platform::RegistryStore registry;
+    TraceLog log;
+    platform::X11ScreenSaver screenSaver;
+    std::unique_ptr<TnavForm> form;
+    bool terminated = false;
+};
+
+TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
+    start();
+    EXPECT_TRUE(form->mainViewMode());
+    EXPECT_EQ(form->tabs().get_n_pages(), 0);
+    EXPECT_EQ(count("SinkAnchorEventGoToBanner = true"), 1);
+    EXPECT_EQ(count("SinkAnchorEventToggleBanner = true"), 1);
+    EXPECT_EQ(count("execute : delphi_LaunchVelmotv()"), 1);
+    EXPECT_TRUE(form->Wb1GetExternal(0));
+    EXPECT_FALSE(fs::exists(dir / "prog" / "main.html"));
+
+    int bannerFocus = 0;
+    form->ActionFocusBandeau = [&] { ++bannerFocus; };
+    form->mainView().evalSync("document.getElementById('gotoBanner').click(); 1");
+    EXPECT_TRUE(waitUntil([&] { return bannerFocus == 1; }));
+    EXPECT_EQ(count("AnchorEventGoToBannerclick.End"), 1);
+}
+
+TEST_F(MainWindow, AForeignPageMovesToATabAndTheStartPageComesBack) {
+    start();
+    form->NavigateTo(0, pages().url("plain.html"));
+    ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_LaunchVelmotv()") == 2 && loaded(1); }));
+    EXPECT_EQ(form->browsers().Count(), 2);
+    EXPECT_EQ(uri(1), pages().url("plain.html"));
+    EXPECT_EQ(uri(0).rfind("file://", 0), 0u) << uri(0);
+    EXPECT_FALSE(form->Wb1GetExternal(1));
+    // The pop-up page got its first highlight: the top-most link.
+    ASSERT_NE(form->browsers().Get(1).list->Highlighted, nullptr);
+    EXPECT_EQ(form->browsers().Get(1).list->Highlighted->ElementIndex, 0);
+}
+
+TEST_F(MainWindow, AWindowOpenedByAPageGetsATabWithAShortenedCaption) {
+    start();
+    form->NavigateTo(form->OpenPopupView(), pages().url("opener.html"));
+    ASSERT_TRUE(waitUntil([this] { return form->browsers().Count() == 3 && loaded(2); }));
+    Gtk::Widget* page = form->tabs().get_nth_page(1);
+    ASSERT_TRUE(waitUntil([&] { return form->tabs().get_tab_label_text(*page) != "about:blank"; }));
+    EXPECT_EQ(form->tabs().get_tab_label_text(*page), "Une page au titre vraiment b...");
+}
+
+TEST_F(MainWindow, ClosingTabsKeepsTheListInStepWithThem) {
+    start();
+    for (int i = 0; i < 3; ++i) form->OpenPopupView();
+    form->tabs().set_current_page(1);
+    WebKitWebView* third = form->browsers().Get(3).browser->webView();
+    form->actionFocusClosePopUp();
+    EXPECT_EQ(form->tabs().get_n_pages(), 2);
+    EXPECT_EQ(form->browsers().Count(), 3);
+    EXPECT_EQ(form->highlightedTab(), 0);
+    EXPECT_EQ(form->focusZone, FocusZone::Tabs);
+    EXPECT_EQ(form->browsers().IndexOfWebView(third), 2);
+    EXPECT_EQ(form->browsers().Get(2).tabIndex, 1);
+    form->CloseAllPopupViews();
+    form->OpenPopupView();
+    form->actionFocusClosePopUp();
+    EXPECT_TRUE(form->mainViewMode());
+    EXPECT_EQ(form->focusZone, FocusZone::Page);
+    EXPECT_EQ(form->browsers().Count(), 1);
+}
+
+TEST_F(MainWindow, ScriptErrorsAreTracedAndScriptsRunAsOneLine) {
+    start();
+    form->NavigateTo(form->OpenPopupView(), pages().url("throws.html"));
+    ASSERT_TRUE(waitUntil([this] { return count("TnavForm.Wb1ScriptError:ErrorUrl") == 1; }));
+    EXPECT_EQ(count("TnavForm.Wb1ScriptError:ErrorCharacter"), 1);
+    EXPECT_EQ(count("TnavForm.Wb1ScriptError:ErrorCode"), 1);
+    EXPECT_EQ(count("TnavForm.Wb1ScriptError:ErrorMessage"), 1);
+
+    form->CallMainPage("window.vlmLines = 1;\r\nwindow.vlmLines += 1;");
+    EXPECT_EQ(count("TnavForm.execScript.execute : window.vlmLines = 1;window.vlmLines += 1;"), 1);
+    EXPECT_EQ(form->mainView().evalSync("window.vlmLines"), "2");
+}
+
+TEST_F(MainWindow, ResizingPreparesEveryPopupViewAgain) {
+    start();
+    for (const char* page : {"plain.html", "long-title.html"}) form->NavigateTo(form->OpenPopupView(), pages().url(page));
+    ASSERT_TRUE(waitUntil([this] { return loaded(1) && loaded(2); }));
+    for (int v : {1, 2}) form->browsers().Get(v).list->Highlighted = nullptr;
+    const int before = count("TnavForm.Wb1DownloadCompleteAfterResize.Begin");
+    form->resize(900, 700);
+    ASSERT_TRUE(waitUntil([&] { return count("TnavForm.Wb1DownloadCompleteAfterResize.Begin") >= before + 2; }));
+    for (int v : {1, 2}) EXPECT_NE(form->browsers().Get(v).list->Highlighted, nullptr) << v;
+}
+
+TEST_F(MainWindow, AnEndedWebProcessIsReloaded) {
+    start();
+    webkit_web_view_terminate_web_process(form->mainView().webView());
+    EXPECT_TRUE(waitUntil([this] { return count("execute : delphi_LaunchVelmotv()") == 2; }));
+    EXPECT_EQ(count("TnavForm.WebProcessTerminated"), 1);
+}
+
+TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {
+    start();
+    form->setFlashCloseTimeout(30s);
+    Glib::signal_timeout().connect_once([this] { form->ApplicationClosed(); }, 300);
+    form->QuitNavigator();
+    ASSERT_TRUE(waitUntil([this] { return terminated; }, 10s));
+    EXPECT_EQ(count("execute : delphiMsg_ApplicationClose()"), 1);
+    EXPECT_EQ(count("TnavForm.WaitForFlashClosed.End"), 1);
+    EXPECT_EQ(count("TnavForm.FormClose.End"), 1);
+    EXPECT_EQ(uri(0), "about:blank");
+
+    // A page that never answers: the close timer ends the wait.
+    terminated = false;
+    form->setFlashCloseTimeout(200ms);
+    form->QuitNavigator();
+    EXPECT_TRUE(waitUntil([this] { return terminated; }, 10s));
+}
+
+TEST_F(MainWindow, TheTraceLogWindowShowsTheLinesAndClearsThem) {
+    start();
+    Tlogform& window = form->logForm();
+    EXPECT_NE(window.text().find("TnavForm.FormShow.begin"), std::string::npos);
+    window.clearClicked();
+    EXPECT_EQ(window.text(), "");
+    form->LogWrite("after clearing");
+    EXPECT_EQ(log.lines().back().rfind("[1] ", 0), 0u) << log.lines().back();
+    EXPECT_NE(window.text().find("after clearing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vlm::shell
