@@ -9,7 +9,7 @@ namespace vlm::shell {
 namespace {
 
 // The most pop-up views open at once: a page that opens windows in a loop gets no more than this.
-constexpr int kMaxPopupViews = 32;
+constexpr int kMaxPopupViews = 16;
 
 void removeLineBreaks(std::string& text) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
@@ -58,6 +58,8 @@ void TnavForm::buildLayout() {
 void TnavForm::registerMainView() {
     auto item = std::make_unique<TvlmBrowserListItem>();
     item->browser = std::make_unique<web::BrowserView>();
+    // An error page would be a foreign page in the main view; the failure is traced instead.
+    item->browser->setShowErrorPages(false);
     item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
     item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
     item->tabIndex = -1;

@@ -118,7 +118,11 @@ gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
     const bool replaced = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     if (!replaced && events.loadFailed) events.loadFailed(uri != nullptr ? uri : "", error->message);
-    return FALSE;
+    if (me->showErrorPages_ || replaced) return FALSE;
+    // Without its error page the load ends here: nothing else will say it is over.
+    me->readyState_ = 4;
+    if (events.loadFinished) events.loadFinished();
+    return TRUE;
 }
 
 namespace {

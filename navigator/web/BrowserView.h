@@ -55,8 +55,10 @@ public:
     std::string uri() const;
     // 0 before the first load, 1 while loading, 3 once the document is committed, 4 when complete.
     int readyState() const { return readyState_; }
-    // The last load ended in an error (the view then shows an error page of its own).
+    // The last load ended in an error.
     bool lastLoadFailed() const { return lastLoadFailed_; }
+    // Whether a failed load shows WebKit's error page (a load of its own); on by default.
+    void setShowErrorPages(bool on) { showErrorPages_ = on; }
     // Runs the main loop until the page has completely loaded or the time is up; true when loaded.
     bool waitLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -93,6 +95,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     int readyState_ = 0;
     bool lastLoadFailed_ = false;
+    bool showErrorPages_ = true;
     BrowserEvents events_;
 };
 

@@ -187,6 +187,28 @@ TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {
     EXPECT_TRUE(waitUntil([this] { return terminated; }, 10s));
 }
 
+TEST_F(MainWindow, APageOpeningWindowsInALoopGetsNoMoreThanItsShare) {
+    start();
+    form->NavigateTo(form->OpenPopupView(), pages().url("flood.html"));
+    ASSERT_TRUE(waitUntil([this] { return count("too many pop-up views") > 0; }));
+    EXPECT_EQ(form->browsers().Count(), 17);
+    EXPECT_EQ(form->tabs().get_n_pages(), 16);
+}
+
+TEST_F(MainWindow, AnUnreachableStartupPageIsTraced) {
+    registry.createKey(platform::RootKey::CurrentUser, kNavigKey);
+    registry.writeString(platform::RootKey::CurrentUser, kNavigKey, "StartupPage", "http://127.0.0.1:59999/");
+    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
+    form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver},
+                                      std::vector<std::string>{});
+    form->show();
+    EXPECT_TRUE(waitUntil([this] { return count("Unable to navigate to http://127.0.0.1:59999/") == 1; }))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(waitUntil([this] { return count("VelmoTvDocumentComplete.Begin") >= 2; }));
+    EXPECT_EQ(form->browsers().Count(), 1);  // the error page is not moved anywhere
+    EXPECT_EQ(count("delphi_Launch"), 0);
+}
+
 TEST_F(MainWindow, TheTraceLogWindowShowsTheLinesAndClearsThem) {
     start();
     Tlogform& window = form->logForm();
