@@ -39,19 +39,30 @@ void TnavForm::buildLayout() {
     root_.show_all();
     auto css = Gtk::CssProvider::create();
     css->load_from_data(
-        "notebook tab { background: #202020; color: #d0d0d0; padding: 4px 12px; }"
-        "notebook tab.vlm-highlighted { background: #ffb000; color: black; }"
+        "notebook tab { background: white; color: black; border: 1px solid white; padding: 4px 12px; }"
+        "notebook tab label { color: inherit; }"
+        "notebook tab.vlm-lit-active { background: #EAFAAB; color: red; }"
+        "notebook tab.vlm-lit-other { background: #EAFAAB; color: blue; }"
         ".vlm-tabpanel { background: black; }");
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    banner_.onClick = [this](int n) { guarded([&] { LogWrite("TnavForm.bannerClick=" + std::to_string(n)); }); };
+    banner_.onClick = [this](int n) {
+        static const char* traces[] = {"", "", "", "TnavForm.btbackClick", "TnavForm.btnextClick", "TnavForm.btStopClick",
+                                       "TnavForm.btRefreshClick"};
+        guarded([&] {
+            if (*traces[n] != '\0') LogWrite(traces[n]);
+            RunBannerAction(n);
+        });
+    };
     banner_.onEnter = [this](int n) {
         HighlightTab(-1);
+        HighlightCloseButton(false);
         HighlightBannerButton(n);
         focusZone = FocusZone::Banner;
     };
+    // A tab chosen with the mouse becomes the highlighted tab.
     tabs_.signal_switch_page().connect([this](Gtk::Widget*, guint page) {
-        if (highlightedTab_ >= 0) HighlightTab(static_cast<int>(page));
+        Glib::signal_idle().connect_once([this, page] { HighlightTab(static_cast<int>(page)); });
     });
 }
 
@@ -117,10 +128,10 @@ void TnavForm::connectViewEvents(int view) {
         guarded([&] {
             if (name == "gotoBanner") {
                 LogWrite("AnchorEventGoToBannerclick.Begin");
-                if (ActionFocusBandeau) ActionFocusBandeau();
+                ActionFocusBandeau();
                 LogWrite("AnchorEventGoToBannerclick.End");
-            } else if (name == "toggleBanner" && toggleBanner) {
-                toggleBanner();
+            } else if (name == "toggleBanner") {
+                TOGGLEBANNER();
             }
         });
     };
@@ -251,21 +262,6 @@ void TnavForm::DiscardPopupViews() {
     // The tabs after the first one go; the first stays and becomes the highlighted tab.
     for (int tab = tabs_.get_n_pages() - 1; tab >= 1; --tab) removePopupEntry(tab);
     highlightedTab_ = 0;
-}
-
-void TnavForm::HighlightBannerButton(int n) {
-    for (int b = 1; b <= 6; ++b) banner_.button(b).setHighlighted(b == n);
-}
-
-void TnavForm::HighlightTab(int tab) {
-    highlightedTab_ = tab;
-    for (int t = 0; t < tabs_.get_n_pages(); ++t) {
-        Gtk::Widget* label = tabs_.get_tab_label(*tabs_.get_nth_page(t));
-        if (label == nullptr || label->get_parent() == nullptr) continue;
-        auto style = label->get_parent()->get_style_context();
-        if (t == tab) style->add_class("vlm-highlighted");
-        else style->remove_class("vlm-highlighted");
-    }
 }
 
 bool TnavForm::trustedOrigin(const std::string& uri) const {

@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,14 +95,38 @@ public:
         }
     }
 
-    // --- what the commands provide: the banner's focus and its toggling
-    std::function<void()> ActionFocusBandeau;
-    std::function<void()> toggleBanner;
+    // --- remote commands, focus zones and the key map
+    // A window message for the main window (remote commands, command lines).
+    void windowMessage(long message, long wParam, long lParam);
+    void RunCommand(int code);  // a command as received, handled before it returns
+    int CurrentView();          // list index of the view commands act on
+    spatial::VlmHtmlList& CurrentList() { return *browsers_.Get(CurrentView()).list; }
+    bool navigatorPage() { return CurrentList().IsVelmotv(); }
+    void ActionFocusAction();
+    void ActionFocusBandeau();
+    void ActionFocusBrowser();
+    void RunBannerAction(int n);
+    void TOGGLEBANNER();
+    void HitSpace();
+    void HideMouseCursor();
+    void ShowMouseCursor();
+    bool pointerVisible() const { return pointerVisible_; }
+    bool bannerToggled() const { return bannerToggled_; }
+    // Keys and pointer of every window of the program pass here before their widgets see them.
+    bool MyMessageHandler(GdkEvent* event);
+    void installMessageHook();
+    void listenForWindowMessages();
+    void removeMessageHook();
+    bool keyboardOpen = false;  // the on-screen keyboard takes the commands while it is open
+    std::function<bool()> libraryScanning;  // the library engine's busy mark
+    std::function<void()> OpenKeyboard;     // the on-screen keyboard, when there is one
 
     // --- shell state used by the commands
     FocusZone focusZone = FocusZone::Page;
     void HighlightBannerButton(int n);
+    int highlightedButton() const { return highlightedButton_; }
     void HighlightTab(int tab);
+    void HighlightCloseButton(bool on);
     int highlightedTab() const { return highlightedTab_; }
     Banner& banner() { return banner_; }
     Gtk::Notebook& tabs() { return tabs_; }
@@ -144,6 +169,22 @@ private:
     void removePopupEntry(int tab);
     int currentTab() const { return tabs_.get_current_page(); }
 
+    // commands
+    void runQueued();
+    void directionCommand(int code);
+    void BannerPrevious();
+    void BannerNext();
+    void TabPrevious();
+    void TabNext();
+    void EnterPage();
+    void activateHighlightedTab();
+    void focusCurrentView();
+    void sendKeyToPage(guint keyval);
+    void clickAt(int x, int y);
+    void paintTabs();
+    bool keyDown(GdkEventKey* key);
+    void pointerMoved(int x, int y);
+
     // closing
     void WaitForFlashClosed();
     void blankAndWait(web::BrowserView& view);
@@ -176,6 +217,15 @@ private:
     bool closing_ = false;
     bool shown_ = false;
     int highlightedTab_ = -1;
+    int highlightedButton_ = -1;
+    bool bannerToggled_ = false;
+    bool hitSpace_ = false;
+    bool pointerVisible_ = true;
+    bool movingPointer_ = false;
+    bool hookInstalled_ = false;
+    int commandDepth_ = 0;
+    std::deque<int> queued_;
+    int savedX_ = 0, savedY_ = 0, lastX_ = -1, lastY_ = -1;
     int lastWidth_ = 0, lastHeight_ = 0;
     std::chrono::milliseconds flashCloseTimeout_{35000};
 };

@@ -25,6 +25,7 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     set_default_size(screen.get_width(), screen.get_height());
     move(screen.get_x(), screen.get_y());
     maximize();
+    signal_realize().connect([this] { listenForWindowMessages(); });
     signal_show().connect([this] { guarded([&] { FormShow(); }); });
     onTerminate = [] {
         if (Gtk::Main::instance() != nullptr) Gtk::Main::quit();
@@ -34,6 +35,7 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
 TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
+    removeMessageHook();
     for (int i = browsers_.Count() - 1; i >= 0; --i) browsers_.Get(i).browser->events() = {};
     env_.log.setLineListener({});
 }
@@ -73,6 +75,7 @@ void TnavForm::FormShow() {
     logForm_ = std::make_unique<Tlogform>(env_.log);
     pictures_ = std::make_unique<InterfacePictures>(env_.folders.resourceFolder / "ResInterface.gresource");
     LogWrite("AppPath=" + env_.folders.programFolder);
+    installMessageHook();
     registerMainView();
     LogWrite("TnavForm.FormShow.begin");
     LogWrite("TnavForm.FormShow: Program Version : " VLM_VERSION);
@@ -183,6 +186,7 @@ void TnavForm::CloseSequence() {
     LogWrite("TnavForm.FormClose.Begin");
     env_.screenSaver.setActive(savedScreenSaver_);
     ShowMainView(true);
+    removeMessageHook();
     closing_ = true;  // the views' page events are no longer handled
     int x = 0, y = 0, w = get_width(), h = get_height();
     get_position(x, y);
@@ -193,6 +197,7 @@ void TnavForm::CloseSequence() {
     WaitForFlashClosed();
     movePointer(x + w + 1, y + h + 1);
     movePointer(roundHalfEven(sw / 2.0) + 10, roundHalfEven(sh / 2.0) + 10);
+    ShowMouseCursor();
     browsers_.Get(0).agent->events() = {};
     blankAndWait(mainView());
     deleteStartPage();

@@ -26,8 +26,6 @@ namespace text = vlm::text;
 
 namespace {
 
-constexpr long kCommandLineMessage = 1125;
-
 bool onlyRegistration(const std::vector<std::string>& args, platform::RegistryStore& registry,
                       const platform::DriveMap& drives, const platform::ProgramFolders& folders) {
     for (const std::string& a : args) {
@@ -43,25 +41,6 @@ bool onlyRegistration(const std::vector<std::string>& args, platform::RegistrySt
         }
     }
     return false;
-}
-
-// Window messages for the main window arrive as X ClientMessages.
-GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    auto* form = static_cast<shell::TnavForm*>(data);
-    Display* display = gdk_x11_get_default_xdisplay();
-    const auto message = platform::windowMessageOf(display, *static_cast<XEvent*>(xevent));
-    if (!message) return GDK_FILTER_CONTINUE;
-    if (message->message == kCommandLineMessage) {
-        form->guarded([&] {
-            char* name = XGetAtomName(display, static_cast<Atom>(message->wParam));
-            if (name == nullptr) return;
-            std::string line(name);
-            XFree(name);
-            if (line.size() > 259) line.resize(259);
-            form->windowMessage1125(line);
-        });
-    }
-    return GDK_FILTER_REMOVE;
 }
 
 // For a run without a screen: once the launch function has run, the page is photographed and the
@@ -147,7 +126,6 @@ int run(int argc, char** argv) {
 
     platform::X11ScreenSaver screenSaver;
     shell::TnavForm form({drives, registry, folders, log, screenSaver}, args);
-    form.signal_realize().connect([&form] { gdk_window_add_filter(form.get_window()->gobj(), &onXEvent, &form); });
     Glib::signal_io().connect(
         [&form, &instance](Glib::IOCondition) {
             for (const auto& handover : instance.takePending())

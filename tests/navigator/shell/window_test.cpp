@@ -1,83 +1,12 @@
 // The main window in this process, on the test display: start page, views, tabs, page events and
 // the close handshake.
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "navigator/shell/TnavForm.h"
-#include "support/TempDir.h"
-#include "support/display/PageServer.h"
+#include "ShellFixture.h"
 
 namespace vlm::shell {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-testing::PageServer& pages() {
-    static testing::PageServer server(VLM_TEST_PAGES);
-    return server;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
-    return true;
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    MainWindow()
-        : drives(platform::DriveMap::parse("C=" + dir.path().string() + ";Z=/")),
-          registry(dir / "registry"),
-          log(drives) {
-        Gtk::Main::init_gtkmm_internals();
-        fs::create_directories(dir / "prog");
-        log.setLogOn(true);
-        log.setSaveToDisk(false);
-        log.create();
-    }
-    ~MainWindow() override {
-        form.reset();
-        waitUntil([] { return false; }, 50ms);
-    }
-
-    void start(std::vector<std::string> args = {}) {
-        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
-        form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
-        form->onTerminate = [this] { terminated = true; };
-        form->show();
-        ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_Launch") >= 1; }));
-    }
-
-    int count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : log.lines()) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string uri(int view) { return form->browsers().Get(view).browser->uri(); }
-    bool loaded(int view) {
-        return view < form->browsers().Count() && form->browsers().Get(view).browser->readyState() == 4 &&
-               form->browsers().Get(view).browser->uri() != "about:blank";
-    }
-
-    test::TempDir dir;
-    platform::DriveMap drives;
-    platform::RegistryStore registry;
-    TraceLog log;
-    platform::X11ScreenSaver screenSaver;
-    std::unique_ptr<TnavForm> form;
-    bool terminated = false;
-};
+using namespace testing;
 
 TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
     start();
@@ -89,11 +18,10 @@ TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
     EXPECT_TRUE(form->Wb1GetExternal(0));
     EXPECT_FALSE(fs::exists(dir / "prog" / "main.html"));
 
-    int bannerFocus = 0;
-    form->ActionFocusBandeau = [&] { ++bannerFocus; };
+    // On a navigator page the banner focus is the page's to show.
     form->mainView().evalSync("document.getElementById('gotoBanner').click(); 1");
-    EXPECT_TRUE(waitUntil([&] { return bannerFocus == 1; }));
-    EXPECT_EQ(count("AnchorEventGoToBannerclick.End"), 1);
+    EXPECT_TRUE(waitUntil([&] { return count("AnchorEventGoToBannerclick.End") == 1; }));
+    EXPECT_EQ(count("execute : delphiMsg_NAVGotoBanner()"), 1);
 }
 
 TEST_F(MainWindow, AForeignPageMovesToATabAndTheStartPageComesBack) {

@@ -1,0 +1,82 @@
+#pragma once
+// The main window in the test's own process, on the test display, with a program folder, registry and
+// drives of its own; pages come from a local server.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "navigator/shell/TnavForm.h"
+#include "support/TempDir.h"
+#include "support/display/PageServer.h"
+
+namespace vlm::shell::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline vlm::testing::PageServer& pages() {
+    static vlm::testing::PageServer server(VLM_TEST_PAGES);
+    return server;
+}
+
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+        : drives(platform::DriveMap::parse("C=" + dir.path().string() + ";Z=/")),
+          registry(dir / "registry"),
+          log(drives) {
+        Gtk::Main::init_gtkmm_internals();
+        fs::create_directories(dir / "prog");
+        log.setLogOn(true);
+        log.setSaveToDisk(false);
+        log.create();
+    }
+    ~MainWindow() override {
+        form.reset();
+        waitUntil([] { return false; }, 50ms);
+    }
+
+    void start(std::vector<std::string> args = {}) {
+        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
+        form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
+        form->onTerminate = [this] { terminated = true; };
+        form->show();
+        ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_Launch") >= 1; }));
+    }
+
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : log.lines()) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    std::string uri(int view) { return form->browsers().Get(view).browser->uri(); }
+    bool loaded(int view) {
+        return view < form->browsers().Count() && form->browsers().Get(view).browser->readyState() == 4 &&
+               form->browsers().Get(view).browser->uri() != "about:blank";
+    }
+
+    test::TempDir dir;
+    platform::DriveMap drives;
+    platform::RegistryStore registry;
+    TraceLog log;
+    platform::X11ScreenSaver screenSaver;
+    std::unique_ptr<TnavForm> form;
+    bool terminated = false;
+};
+
+}  // namespace vlm::shell::testing

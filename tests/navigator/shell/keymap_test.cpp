@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "navigator/shell/RemoteCommands.h"
+
+namespace vlm::shell {
+namespace {
+
+struct Host : KeyMapHost {
+    bool scanning = false, keyboard = false, hitSpace = false, navigator = false, hotKeys = false;
+    std::vector<int> sent;
+    std::vector<std::string> lines;
+    void trace(std::string_view line) override { lines.emplace_back(line); }
+    void sendCommand(int code) override { sent.push_back(code); }
+    void HideMouseCursor() override {}
+    bool libraryScanning() override { return scanning; }
+    bool keyboardOpen() override { return keyboard; }
+    bool hitSpaceMark() override { return hitSpace; }
+    bool navigatorPage() override { return navigator; }
+    bool hotKeysActive() override { return hotKeys; }
+    bool testFormActive() override { return false; }
+};
+
+TEST(KeyMap, KeysBecomeCommands) {
+    struct Case {
+        const char* what;
+        int key;
+        bool alt, control;
+        Host host;
+        bool handled;
+        std::vector<int> sent;
+    };
+    Host navigator;
+    navigator.navigator = true;
+    Host hot;
+    hot.hotKeys = true;
+    Host scanning;
+    scanning.scanning = true;
+    Host keyboard;
+    keyboard.keyboard = true;
+    keyboard.navigator = true;
+    Host spacing = navigator;
+    spacing.hitSpace = true;
+    const Case cases[] = {
+        {"Down", vk::Down, false, false, {}, true, {MSG_VLM_LM_DOWN}},
+        {"Enter", vk::Enter, false, false, {}, true, {MSG_VLM_LM_ACTION}},
+        {"Enter during HitSpace on a navigator page", vk::Enter, false, false, spacing, true, {}},
+        {"Space on a navigator page", vk::Space, false, false, navigator, true, {}},
+        {"Space while HitSpace types it", vk::Space, false, false, spacing, false, {}},
+        {"Space with the keyboard open", vk::Space, false, false, keyboard, false, {}},
+        {"Space elsewhere", vk::Space, false, false, {}, false, {}},
+        {"arrows while scanning", vk::Left, false, false, scanning, false, {}},
+        {"Ctrl+Alt+M with hot keys", 0x4D, true, true, hot, true, {MSG_VLM_LM_MUTE}},
+        {"Ctrl+Alt+M without", 0x4D, true, true, {}, false, {}},
+        {"Ctrl+Alt+Left with hot keys", vk::Left, true, true, hot, false, {MSG_VLM_LM_LEFT}},
+        {"Ctrl+Alt+keypad 6", 0x66, true, true, hot, true, {MSG_VLM_LM_NEXTTRACK}},
+        {"Ctrl+Alt+A", 0x41, true, true, hot, true, {MSG_VLM_LM_UP}},
+        {"a letter", 0x4D, false, false, hot, false, {}},
+    };
+    for (Case c : cases) {
+        EXPECT_EQ(TraiteActionForKey(c.key, c.alt, c.control, c.host), c.handled) << c.what;
+        EXPECT_EQ(c.host.sent, c.sent) << c.what;
+    }
+}
+
+TEST(KeyMap, TracesTheModifiersAndTheAction) {
+    Host host;
+    host.hotKeys = true;
+    TraiteActionForKey(0x48, true, true, host);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"TnavForm.TraiteActionForKey.ALT=TRUE",
+                                                    "TnavForm.TraiteActionForKey.CONTROL=TRUE",
+                                                    "TnavForm.TraiteActionForKey.vlmKeyNAVGotoBanner"}));
+}
+
+TEST(RemoteCommandTable, TraceLinesKeepTheirOwnPrefixes) {
+    EXPECT_EQ(commandTraceLine(4), "TnavForm.WndProc.Msg.LParam = MSG_VLM_LM_DOWN (4)");
+    EXPECT_EQ(commandTraceLine(6), "TnavForm.WndProc.msg.LParam = MSG_VLM_LM_SHEET (6)");
+    EXPECT_EQ(commandTraceLine(9), "TnavForm.WndProc.Msg.LPARAm = MSG_VLM_LM_KEYBOARD (9)");
+    EXPECT_EQ(commandTraceLine(20), "TnavForm.msg.LPARAM = MSG_VLM_LM_NEXT (20)");
+    EXPECT_EQ(commandTraceLine(27), "TnavForm.WndProc.msg.LPARAM = MSG_VLM_LM_TOGGLEBANNER (27)");
+    EXPECT_EQ(commandTraceLine(0), "");
+    EXPECT_EQ(commandTraceLine(32), "");
+}
+
+}  // namespace
+}  // namespace vlm::shell
