@@ -150,24 +150,6 @@ TEST_F(Commands, RightClickOnANavigatorPageGoesToThePage) {
     EXPECT_TRUE(waitUntil([this] { return count("execute : delphiMsg_MouseRightButton()") == 1; }));
 }
 
-TEST_F(Commands, ThePointerComesBackWhereItWas) {
-    start();
-    GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    gdk_device_warp(pointer, gdk_display_get_default_screen(display), 100, 120);
-    waitUntil([] { return false; }, 100ms);
-    form->RunCommand(MSG_VLM_LM_DOWN);
-    EXPECT_FALSE(form->pointerVisible());
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    EXPECT_EQ(y, 10);  // parked at the top-right corner
-    gdk_device_warp(pointer, gdk_display_get_default_screen(display), 400, 300);  // the user moves the mouse
-    ASSERT_TRUE(waitUntil([this] { return form->pointerVisible(); }));
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 120);
-}
-
 TEST_F(Commands, AFloodOfCommandsIsHandledInOrderOrDroppedNeverPiledUp) {
     start();
     Display* display = gdk_x11_get_default_xdisplay();

@@ -1,0 +1,134 @@
+// A remote-control button, end to end: HandleKey in the plug-in posts the command to the navigator's
+// window on the X server, the window handles it. Measured in one process holding the real main
+// window:
+//   - on a plain page in a pop-up view: HandleKey(Down) → the highlight has moved (goal <= 10 ms)
+//   - on a navigator page: HandleKey(Down) → delphiMsg_FlashGoDown() has run in the page (<= 10 ms)
+// Medians of the runs.
+//
+// Run: scripts/with-display.sh build/bin/remote_bench [runs]
+
+#include <dlfcn.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "navigator/shell/TnavForm.h"
+#include "navigator/spatial/Highlight.h"
+#include "navigator/spatial/PageMarker.h"
+
+using namespace vlm;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+using HandleKeyFn = int (*)(int, int, int);
+constexpr int kDownKey = 31;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return true;
+}
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+std::string gridPage(const char* head) {
+    std::string html = std::string("<!DOCTYPE html><html><head>") + head +
+                       "<style>a{display:inline-block;width:120px;height:30px;margin:4px}</style></head><body>";
+    for (int i = 0; i < 400; ++i) html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
+    return html + "</body></html>";
+}
+
+bool gotDown = false;
+void onDown(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { gotDown = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    setenv("GDK_BACKEND", "x11", 1);
+    Gtk::Main kit(argc, argv);
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    void* plugin = dlopen((bin.parent_path() / "lib" / "libremoteplugin.so").c_str(), RTLD_NOW);
+    if (plugin == nullptr) {
+        std::fprintf(stderr, "remote_bench: %s\n", dlerror());
+        return 1;
+    }
+    auto HandleKey = reinterpret_cast<HandleKeyFn>(dlsym(plugin, "HandleKey"));
+
+    const fs::path dir = fs::temp_directory_path() / ("remote_bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "prog");
+    platform::DriveMap drives = platform::DriveMap::parse("C=" + dir.string() + ";Z=/");
+    platform::RegistryStore registry(dir / "registry");
+    shell::TraceLog log(drives);
+    platform::X11ScreenSaver screenSaver;
+    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", bin};
+    write(dir / "prog" / "plain.html", gridPage(""));
+    write(dir / "prog" / "nav.html",
+          gridPage(("<meta name='VELMOTV' content='" + std::string(spatial::kNavigatorPageMarker) +
+                    "'><script>function delphiMsg_FlashGoDown() { "
+                    "window.webkit.messageHandlers.vlmBench.postMessage(1); }</script>")
+                       .c_str()));
+    int status = 0;
+    {
+        shell::TnavForm form({drives, registry, folders, log, screenSaver}, {});
+        form.show();
+        if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
+
+        // A plain page in a pop-up view: the highlight moves down the first column and back.
+        const int view = form.OpenPopupView();
+        form.NavigateTo(view, Glib::filename_to_uri((dir / "prog" / "plain.html").string()));
+        waitUntil([&] { return form.browsers().Get(view).list->Highlighted != nullptr; });
+        std::vector<double> plain;
+        for (int i = 0; i < runs; ++i) {
+            auto& list = *form.browsers().Get(view).list;
+            if (i % 8 == 0) spatial::HighlightItem(list.Item(0));
+            const spatial::VlmHtmlListItem* before = list.Highlighted;
+            const auto t0 = Clock::now();
+            HandleKey(0, kDownKey, 1);
+            if (!waitUntil([&] { return list.Highlighted != before; })) status = 1;
+            plain.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        form.actionFocusClosePopUp();
+
+        // A navigator page in the main view: the page's own function runs.
+        WebKitUserContentManager* content = form.mainView().contentManager();
+        webkit_user_content_manager_register_script_message_handler(content, "vlmBench");
+        g_signal_connect(content, "script-message-received::vlmBench", G_CALLBACK(onDown), nullptr);
+        form.NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "nav.html").string()));
+        waitUntil([&] { return form.mainView().uri().find("nav.html") != std::string::npos && form.mainView().readyState() == 4; });
+        waitUntil([] { return false; }, std::chrono::seconds(1));
+        std::vector<double> navigator;
+        for (int i = 0; i < runs; ++i) {
+            gotDown = false;
+            const auto t0 = Clock::now();
+            HandleKey(0, kDownKey, 1);
+            if (!waitUntil([] { return gotDown; })) status = 1;
+            navigator.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        std::printf("HandleKey(Down) to the highlight moved on a plain page, median of %d: %.2f ms (goal <= 10 ms)\n",
+                    runs, median(plain));
+        std::printf("HandleKey(Down) to delphiMsg_FlashGoDown() run on a navigator page, median of %d: %.2f ms "
+                    "(goal <= 10 ms)\n",
+                    runs, median(navigator));
+        if (status != 0) std::fprintf(stderr, "remote_bench: some commands did not arrive in time\n");
+    }
+    fs::remove_all(dir);
+    return status;
+}

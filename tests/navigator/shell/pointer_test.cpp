@@ -1,0 +1,31 @@
+// The pointer hides at a command and comes back where it was. The pointer belongs to the whole
+// display, so these tests run alone.
+
+#include "ShellFixture.h"
+#include "navigator/shell/RemoteCommands.h"
+
+namespace vlm::shell {
+namespace {
+
+using namespace testing;
+
+TEST_F(MainWindow, ThePointerComesBackWhereItWas) {
+    start();
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), 100, 120);
+    waitUntil([] { return false; }, 100ms);
+    form->RunCommand(MSG_VLM_LM_DOWN);
+    EXPECT_FALSE(form->pointerVisible());
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    EXPECT_EQ(y, 10);  // parked at the top-right corner
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), 400, 300);  // the user moves the mouse
+    ASSERT_TRUE(waitUntil([this] { return form->pointerVisible(); }));
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+}
+
+}  // namespace
+}  // namespace vlm::shell
