@@ -1,5 +1,6 @@
 #include "navigator/shell/TnavForm.h"
 
+#include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/spatial/Highlight.h"
 #include "platform/text/Text.h"
@@ -74,6 +75,9 @@ void TnavForm::registerMainView() {
     item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
     item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
     item->tabIndex = -1;
+    // The bridge: only in the main view, only in its top document.
+    item->browser->addUserScript(bridge_->shimScript(), false);
+    item->browser->events().prompt = [this](const std::string& message) { return bridge_->onPrompt(message); };
     mainPanel_.pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
     gtk_widget_show(item->browser->widget());
     browsers_.Add(std::move(item));
@@ -147,10 +151,27 @@ void TnavForm::execScript(int view, std::string_view text) {
     std::string line(text);
     removeLineBreaks(line);
     LogWrite("TnavForm.execScript.execute : " + line);
+    if (bridge_->inCall()) {
+        // The main page waits in its call: its script goes back with the reply, other views' after it.
+        if (view == 0) bridge_->collect(line);
+        else afterBridgeCall_.emplace_back(view, line);
+        LogWrite("TnavForm.execScript.end");
+        return;
+    }
     browser.execScript(line, [this](const std::string& message) {
         guarded([&] { LogWrite("TnavForm.execScript.exception : " + message); });
     });
     LogWrite("TnavForm.execScript.end");
+}
+
+void TnavForm::runAfterBridgeCall() {
+    if (afterBridgeCall_.empty()) return;
+    Glib::signal_idle().connect_once([this] {
+        auto pending = std::move(afterBridgeCall_);
+        afterBridgeCall_.clear();
+        for (const auto& [view, line] : pending)
+            if (view < browsers_.Count()) browsers_.Get(view).browser->execScript(line);
+    });
 }
 
 void TnavForm::NavigateTo(int view, const std::string& address) {

@@ -24,6 +24,15 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/x11/ScreenSaver.h"
 
+namespace vlm::platform {
+class FileSystem;
+class CdAudioDevice;
+}  // namespace vlm::platform
+namespace vlm::library {
+class Tdmml;
+class TVlmmediabib;
+}  // namespace vlm::library
+
 namespace vlm::shell {
 
 inline constexpr const char* kMainCaption = "VelmoTV Web Browser";
@@ -39,6 +48,8 @@ struct ShellEnvironment {
 };
 
 enum class FocusZone { Page, Banner, Tabs, CloseButton };
+
+class BridgeConnection;
 
 class TnavForm : public Gtk::Window {
 public:
@@ -133,6 +144,12 @@ public:
     Tlogform& logForm() { return *logForm_; }
     const NavigatorSettings& settings() const { return settings_; }
     const platform::ProgramFolders& folders() const { return env_.folders; }
+    platform::RegistryStore& registry() { return env_.registry; }
+    platform::ScreenSaver& screenSaver() { return env_.screenSaver; }
+    library::TVlmmediabib& library() { return *mediabib_; }
+    BridgeConnection& bridge() { return *bridge_; }
+    // Script for other views produced during a bridge call runs once the call has returned.
+    void runAfterBridgeCall();
     std::string statusText() const { return status_.get_text(); }
     double progress() const { return progress_.get_fraction(); }
     void LogWrite(std::string_view text) { env_.log.LogWrite(text); }
@@ -142,6 +159,7 @@ private:
     bool on_configure_event(GdkEventConfigure* event) override;
 
     void buildLayout();
+    void createLibrary();
     void registerMainView();
     void connectViewEvents(int view);
     std::filesystem::path startPageFile() const;
@@ -192,6 +210,12 @@ private:
 
     ShellEnvironment env_;
     std::vector<std::string> args_;
+    std::unique_ptr<platform::FileSystem> files_;
+    std::unique_ptr<library::Tdmml> dm_;
+    std::unique_ptr<platform::CdAudioDevice> cd_;
+    std::unique_ptr<library::TVlmmediabib> mediabib_;
+    std::unique_ptr<BridgeConnection> bridge_;
+    std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     LaunchState launch_;
     bool savedScreenSaver_ = true;

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "navigator/library/TVlmmediabib.h"
+#include "navigator/library/Tdmml.h"
+#include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/ShellGeometry.h"
+#include "platform/cdaudio/CdAudioDevice.h"
+#include "platform/drives/FileSystem.h"
 #include "navigator/shell/TnavForm.h"
 #include "platform/fs/HostFiles.h"
 #include "platform/text/Text.h"
@@ -15,6 +20,7 @@ namespace vlm::shell {
 TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(env), args_(std::move(args)) {
     // FormCreate
     readCreateSettings(env_.registry, settings_);
+    createLibrary();
     application_.set_title(kApplicationTitle);
     gtk_widget_realize(GTK_WIDGET(application_.gobj()));  // an X window with the application's title, never shown
     buildLayout();
@@ -30,6 +36,20 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     onTerminate = [] {
         if (Gtk::Main::instance() != nullptr) Gtk::Main::quit();
     };
+}
+
+void TnavForm::createLibrary() {
+    const platform::TraceFn trace = [this](std::string_view line) { LogWrite(line); };
+    files_ = std::make_unique<platform::FileSystem>(env_.drives);
+    dm_ = std::make_unique<library::Tdmml>(env_.folders.programFolder, *files_, trace);
+    dm_->DataModuleCreate();
+    cd_ = platform::makeCdAudioDevice(env_.drives);
+    library::TVlmmediabib::Services services{*dm_, env_.registry, *files_, *cd_, {}, trace,
+                                             [this](const std::string& script) { CallMainPage(script); }, {},
+                                             settings_.ParseResultInXml};
+    mediabib_ = std::make_unique<library::TVlmmediabib>(std::move(services));
+    libraryScanning = [this] { return mediabib_->ScanRunning(); };
+    bridge_ = std::make_unique<BridgeConnection>(*this);
 }
 
 TnavForm::~TnavForm() {

@@ -127,6 +127,16 @@ gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
 
 namespace {
 
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto& events = static_cast<BrowserView*>(self)->events();
+    if (!events.prompt || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
+    const gchar* message = webkit_script_dialog_get_message(dialog);
+    const std::optional<std::string> answer = events.prompt(message != nullptr ? message : "");
+    if (!answer) return FALSE;
+    webkit_script_dialog_prompt_set_text(dialog, answer->c_str());
+    return TRUE;
+}
+
 void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
     if (events.webProcessEnded) events.webProcessEnded();
@@ -142,6 +152,7 @@ void BrowserView::connectSignals() {
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&BrowserView::onLoadFailed), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
 }
 
 BrowserView::~BrowserView() {
@@ -196,6 +207,7 @@ bool BrowserView::waitLoaded(std::chrono::milliseconds timeout) {
 
 std::string BrowserView::runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
                                  bool functionCall, std::chrono::milliseconds timeout) {
+    if (pageWaiting_) throw ScriptError("the page is waiting in a call of its own");
     auto call = std::make_shared<PendingCall>();
     call->functionCall = functionCall;
     GCancellable* cancellable = g_cancellable_new();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ struct BrowserEvents {
     std::function<WebKitWebView*()> newWindow;
     std::function<void()> webProcessEnded;  // crashed or killed; the page is gone
     std::function<void(const std::string& uri, const std::string& message)> loadFailed;
+    // A prompt() of the page: the answer to give it, or none to let it show as usual.
+    std::function<std::optional<std::string>(const std::string& message)> prompt;
 };
 
 class BrowserView {
@@ -73,6 +76,8 @@ public:
     // failed when given.
     void execScript(std::string_view script, std::function<void(const std::string&)> failed = {});
     void reload() { webkit_web_view_reload(view_); }
+    // While the page waits in a call of ours, nothing may wait on the page: calls into it fail at once.
+    void setPageWaiting(bool on) { pageWaiting_ = on; }
     void stop() { webkit_web_view_stop_loading(view_); }
 
     // Zooms text only, leaving pictures and layout boxes at their size.
@@ -96,6 +101,7 @@ private:
     int readyState_ = 0;
     bool lastLoadFailed_ = false;
     bool showErrorPages_ = true;
+    bool pageWaiting_ = false;
     BrowserEvents events_;
 };
 

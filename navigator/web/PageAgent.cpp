@@ -76,11 +76,14 @@ PageAgent::UrlResolver fileUrlResolver(const platform::DriveMap& drives) {
     };
 }
 
-std::string pageAgentScript() {
+std::string pageAgentScript() { return webScript("page-agent.js"); }
+
+std::string webScript(const std::string& name) {
     static const bool registered = (vlm_web_register_resource(), true);
     (void)registered;
-    GBytes* bytes = g_resource_lookup_data(vlm_web_get_resource(), "/vlm/web/scripts/page-agent.js",
+    GBytes* bytes = g_resource_lookup_data(vlm_web_get_resource(), ("/vlm/web/scripts/" + name).c_str(),
                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (bytes == nullptr) throw std::runtime_error("no script " + name + " in the program");
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string script(data, size);

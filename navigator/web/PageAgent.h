@@ -75,7 +75,8 @@ private:
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 };
 
-// The agent script's text, compiled into the program.
+// The texts of our scripts compiled into the program, by name ("page-agent.js", "bridge-shim.js").
+std::string webScript(const std::string& name);
 std::string pageAgentScript();
 
 // Resolves "file:///" URLs naming a Windows path (either slash) through the drive map; URLs of host

@@ -125,7 +125,7 @@ TEST(NavigatorStart, ASecondStartHandsItsSwitchToTheFirstAndWindowMessagesCarryC
     vlm::platform::postWindowMessage(x.display, *window, {1125, static_cast<long>(line), 0});
     EXPECT_TRUE(nav.waitForLog("execute : delphi_LaunchJukeBox()"));
 
-    // Closing the window only asks the page.
+    // Closing the window only asks the page; the start page agrees, and the handshake ends the program.
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = *window;
@@ -136,7 +136,15 @@ TEST(NavigatorStart, ASecondStartHandsItsSwitchToTheFirstAndWindowMessagesCarryC
     XSendEvent(x.display, *window, False, NoEventMask, &close);
     XFlush(x.display);
     EXPECT_TRUE(nav.waitForLog("execute : delphiMsg_SYApplicationClose('')"));
-    EXPECT_FALSE(nav.waitFirst(500ms).has_value());
+    EXPECT_EQ(nav.waitFirst(), 0);
+    const std::string log = nav.log();
+    const size_t quit = log.find("TTvlmBrowserToDelphi.delphi_QuitNavigator.begin");
+    const size_t asked = log.find("execute : delphiMsg_ApplicationClose()");
+    const size_t closed = log.find("TnavForm.WaitForFlashClosed.End");
+    ASSERT_NE(quit, std::string::npos) << log;
+    EXPECT_LT(quit, asked);
+    EXPECT_LT(asked, closed);
+    EXPECT_NE(log.find("TnavForm.FormClose.End"), std::string::npos);
 }
 
 TEST(NavigatorStart, RegistrationSwitchesOnlyRegisterAndEnd) {

@@ -1,0 +1,141 @@
+#include "navigator/shell/BridgeConnection.h"
+
+#include <gtkmm.h>
+
+#include <random>
+
+#include "navigator/shell/TnavForm.h"
+#include "navigator/web/PageAgent.h"
+
+namespace vlm::shell {
+
+namespace {
+
+using nlohmann::json;
+
+std::string randomMark() {
+    std::random_device device;
+    std::string mark = "vlm-bridge:";
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", device());
+        mark += part;
+    }
+    return mark + ":";
+}
+
+// A line of script for the calling page as data: name() or name('text'), the text decoded as the
+// page's script parser would; anything else goes as script.
+json asCallback(const std::string& line) {
+    const auto open = line.find('(');
+    if (open == std::string::npos || open == 0 || line.back() != ')') return {{"script", line}};
+    const std::string fn = line.substr(0, open);
+    for (char c : fn)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return {{"script", line}};
+    const std::string inside = line.substr(open + 1, line.size() - open - 2);
+    if (inside.empty()) return {{"fn", fn}, {"args", json::array()}};
+    if (inside.size() < 2 || inside.front() != '\'' || inside.back() != '\'') return {{"script", line}};
+    std::string value;
+    for (size_t i = 1; i + 1 < inside.size(); ++i) {
+        char c = inside[i];
+        if (c == '\'') return {{"script", line}};  // not one string literal
+        if (c == '\\' && i + 2 < inside.size()) c = inside[++i];
+        value += c;
+    }
+    return {{"fn", fn}, {"args", json::array({value})}};
+}
+
+}  // namespace
+
+BridgeConnection::BridgeConnection(TnavForm& form) : form_(form), mark_(randomMark()), bridge_(*this) {}
+
+std::string BridgeConnection::shimScript() const {
+    json members = json::array();
+    for (const bridge::Member& m : bridge::interfaceMembers()) members.push_back({m.name, m.property});
+    std::string script = web::webScript("bridge-shim.js");
+    auto replace = [&script](const std::string& what, const std::string& with) {
+        script.replace(script.find(what), what.size(), with);
+    };
+    replace("@VLM_BRIDGE_MARK@", mark_);
+    replace("@VLM_BRIDGE_MEMBERS@", members.dump());
+    return script;
+}
+
+std::optional<std::string> BridgeConnection::onPrompt(const std::string& message) {
+    if (message.rfind(mark_, 0) != 0) return std::nullopt;  // an ordinary prompt of the page
+    return reply(message.substr(mark_.size()));
+}
+
+std::string BridgeConnection::reply(const std::string& request) {
+    json out;
+    if (inCall_) return json{{"error", "the navigator is busy with another call"}}.dump();
+    // Only the main view's page from a trusted origin may use the bridge.
+    if (!form_.trustedOrigin(form_.mainView().uri()))
+        return json{{"error", "window.external is not available to this page"}}.dump();
+    inCall_ = true;
+    collected_.clear();
+    form_.mainView().setPageWaiting(true);
+    try {
+        const json call = json::parse(request);
+        const bridge::CallResult result = bridge_.invoke(call.at("m").get<std::string>(), call.at("a"));
+        // Each callback goes through the main page's script execution: traced, and collected here.
+        for (const bridge::PageCallback& cb : result.callbacks) form_.CallMainPage(cb.scriptText());
+        json callbacks = json::array();
+        for (const std::string& line : collected_) callbacks.push_back(asCallback(line));
+        out = {{"callbacks", callbacks}};
+        if (result.value) out["ret"] = *result.value;
+    } catch (const bridge::BridgeError& e) {
+        out = {{"error", e.what()}};
+    } catch (const json::exception&) {
+        out = {{"error", "the call could not be read"}};
+    } catch (const std::exception& e) {
+        out = {{"error", e.what()}};
+    }
+    form_.mainView().setPageWaiting(false);
+    inCall_ = false;
+    collected_.clear();
+    form_.runAfterBridgeCall();
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+platform::TraceFn BridgeConnection::trace() {
+    return [this](std::string_view line) { form_.LogWrite(line); };
+}
+
+platform::RegistryStore& BridgeConnection::registry() { return form_.registry(); }
+library::TVlmmediabib& BridgeConnection::library() { return form_.library(); }
+std::string BridgeConnection::version() { return VLM_VERSION ".0"; }
+std::string BridgeConnection::applicationPath() { return form_.folders().programFolder; }
+
+void BridgeConnection::showInformation(const std::string& text) {
+    Gtk::MessageDialog box(form_, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    box.run();
+}
+
+void BridgeConnection::quitNavigator() { form_.QuitNavigator(); }
+void BridgeConnection::gotoBanner() { form_.ActionFocusBandeau(); }
+
+void BridgeConnection::toggleKeyboard() {
+    if (form_.OpenKeyboard) form_.OpenKeyboard();
+    else form_.LogWrite("TnavForm.OpenKeyboard : no on-screen keyboard");
+}
+
+void BridgeConnection::hitSpace() { form_.HitSpace(); }
+bool BridgeConnection::showPopupViews() { return form_.ShowPopupViews() == 1; }
+void BridgeConnection::closeAllPopupViews() { form_.CloseAllPopupViews(); }
+void BridgeConnection::applicationClosed() { form_.ApplicationClosed(); }
+void BridgeConnection::resizeWindow() { form_.unmaximize(); }
+void BridgeConnection::maximizeWindow() { form_.maximize(); }
+void BridgeConnection::minimizeWindow() { form_.iconify(); }
+
+void BridgeConnection::startDragWindow() {
+    int x = 0, y = 0;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    form_.begin_move_drag(1, x, y, GDK_CURRENT_TIME);
+}
+
+bool BridgeConnection::screenSaverActive() { return form_.screenSaver().active(); }
+void BridgeConnection::setScreenSaverActive(bool on) { form_.screenSaver().setActive(on); }
+
+}  // namespace vlm::shell
