@@ -73,6 +73,13 @@ TEST_F(Bridge, BadArgumentsAndMissingDevicesAreScriptErrorsWithoutCallback) {
                              "window.external.delphi_AddLog('a', 'b')", "window.external.delphi_CtrlGetVolumeMaster()",
                              "window.external.delphi_CdAPlay()"})
         EXPECT_EQ(run(std::string(call) + ";"), R"(["error"])") << call;
+    // A huge text is only a long text; a page may call again from inside its callback.
+    EXPECT_EQ(run("window.external.delphi_SYSetScreenSaveActive('x'.repeat(10 * 1024 * 1024)); log.push('done');"),
+              R"(["done"])");
+    EXPECT_EQ(run("window.delphiMsg_SYGetScreenSaveActive = (v) => { log.push(v);"
+                  "  if (log.length < 3) window.external.delphi_SYGetScreenSaveActive(); };"
+                  "window.external.delphi_SYGetScreenSaveActive();"),
+              R"(["0","0","0"])");
 }
 
 TEST_F(Bridge, ScreenSaverRegistryAndPlayListFromThePage) {
