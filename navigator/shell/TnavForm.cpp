@@ -63,7 +63,7 @@ void TnavForm::buildLayout() {
     };
     // A tab chosen with the mouse becomes the highlighted tab.
     tabs_.signal_switch_page().connect([this](Gtk::Widget*, guint page) {
-        Glib::signal_idle().connect_once([this, page] { HighlightTab(static_cast<int>(page)); });
+        Glib::signal_idle().connect_once(sigc::track_obj([this, page] { HighlightTab(static_cast<int>(page)); }, *this));
     });
 }
 
@@ -166,12 +166,12 @@ void TnavForm::execScript(int view, std::string_view text) {
 
 void TnavForm::runAfterBridgeCall() {
     if (afterBridgeCall_.empty()) return;
-    Glib::signal_idle().connect_once([this] {
+    Glib::signal_idle().connect_once(sigc::track_obj([this] {
         auto pending = std::move(afterBridgeCall_);
         afterBridgeCall_.clear();
         for (const auto& [view, line] : pending)
             if (view < browsers_.Count()) browsers_.Get(view).browser->execScript(line);
-    });
+    }, *this));
 }
 
 void TnavForm::NavigateTo(int view, const std::string& address) {

@@ -163,10 +163,10 @@ bool TnavForm::on_delete_event(GdkEventAny*) {
 
 void TnavForm::QuitNavigator() {
     // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
-    Glib::signal_idle().connect_once([this] {
+    Glib::signal_idle().connect_once(sigc::track_obj([this] {
         guarded([&] { CloseSequence(); });
         if (onTerminate) onTerminate();
-    });
+    }, *this));
 }
 
 void TnavForm::movePointer(int x, int y) {

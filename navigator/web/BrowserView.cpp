@@ -264,14 +264,19 @@ std::string BrowserView::callSync(std::string_view body,
 
 namespace {
 
+// A script's failure handler, kept only while its view lives: an answer may come after the view is gone.
+struct ExecHandler {
+    std::weak_ptr<bool> viewAlive;
+    std::function<void(const std::string&)> failed;
+};
+
 void onExecDone(GObject* source, GAsyncResult* res, gpointer data) {
-    std::unique_ptr<std::function<void(const std::string&)>> failed(
-        static_cast<std::function<void(const std::string&)>*>(data));
+    std::unique_ptr<ExecHandler> handler(static_cast<ExecHandler*>(data));
     GError* err = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &err);
     if (value != nullptr) g_object_unref(value);
     if (err != nullptr) {
-        if (*failed) (*failed)(err->message);
+        if (handler->failed && !handler->viewAlive.expired()) handler->failed(err->message);
         g_error_free(err);
     }
 }
@@ -280,7 +285,7 @@ void onExecDone(GObject* source, GAsyncResult* res, gpointer data) {
 
 void BrowserView::execScript(std::string_view script, std::function<void(const std::string&)> failed) {
     const std::string code(script);
-    auto* handler = new std::function<void(const std::string&)>(std::move(failed));
+    auto* handler = new ExecHandler{alive_, std::move(failed)};
     webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
                                         nullptr, &onExecDone, handler);
 }

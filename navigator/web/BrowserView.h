@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,7 @@ private:
     bool lastLoadFailed_ = false;
     bool showErrorPages_ = true;
     bool pageWaiting_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BrowserEvents events_;
 };
 

@@ -109,7 +109,7 @@ private:
     bool loaded_ = false;
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;
-    unsigned char piece_[10 + kFrameWindow];
+    unsigned char piece_[10 + kFrameWindow] = {};
 };
 
 enum class FrameKind { None, Title, Artist, Album, Year, Track, Genre, Comment };

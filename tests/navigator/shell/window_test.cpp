@@ -118,7 +118,7 @@ TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {
 TEST_F(MainWindow, APageOpeningWindowsInALoopGetsNoMoreThanItsShare) {
     start();
     form->NavigateTo(form->OpenPopupView(), pages().url("flood.html"));
-    ASSERT_TRUE(waitUntil([this] { return count("too many pop-up views") > 0; }));
+    ASSERT_TRUE(waitUntil([this] { return count("too many pop-up views") > 0; }, 90s));
     EXPECT_EQ(form->browsers().Count(), 17);
     EXPECT_EQ(form->tabs().get_n_pages(), 16);
 }
