@@ -89,10 +89,17 @@ void TnavForm::connectViewEvents(int view) {
     web::BrowserView* browser = item.browser.get();
     web::BrowserEvents& ev = browser->events();
     const bool main = view == 0;
-    ev.loadStarted = [this] { guarded([&] { LogWrite("TnavForm.Wb1DownloadBegin.Begin"), LogWrite("TnavForm.Wb1DownloadBegin.End"); }); };
-    ev.loadCommitted = [this] {
-        guarded([&] { LogWrite("TnavForm.Wb1NavigateComplete2.Begin"), LogWrite("TnavForm.Wb1NavigateComplete2.End"); });
+    // Download begin and navigate complete only leave their marks in the trace.
+    auto traceOnly = [this](const char* event) {
+        return [this, event] {
+            guarded([&] {
+                LogWrite(std::string("TnavForm.") + event + ".Begin");
+                LogWrite(std::string("TnavForm.") + event + ".End");
+            });
+        };
     };
+    ev.loadStarted = traceOnly("Wb1DownloadBegin");
+    ev.loadCommitted = traceOnly("Wb1NavigateComplete2");
     ev.loadFinished = [this, browser, main] {
         if (closing_) return;
         guarded([&] { main ? VelmoTvDocumentComplete() : Wb1DocumentComplete(browser); });

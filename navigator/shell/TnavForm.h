@@ -190,6 +190,7 @@ private:
     // commands
     void runQueued();
     void directionCommand(int code);
+    void bannerActionTraced(const std::string& name, int action);
     void BannerPrevious();
     void BannerNext();
     void TabPrevious();

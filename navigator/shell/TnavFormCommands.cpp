@@ -191,20 +191,12 @@ void TnavForm::RunCommand(int code) {
             else if (CurrentList().HighlightedKind == "SELECT")
                 sendKeyToPage(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
             break;
-        case MSG_VLM_LM_HOME:
-            LogWrite("ActionFocusHome.Begin"), RunBannerAction(1), LogWrite("ActionFocusHome.End");
-            break;
-        case MSG_VLM_LM_NEXT:
-            LogWrite("ActionFocusNext.Begin"), RunBannerAction(4), LogWrite("ActionFocusNext.End");
-            break;
-        case MSG_VLM_LM_BACK:
-            LogWrite("ActionFocusBack.Begin"), RunBannerAction(3), LogWrite("ActionFocusBack.End");
-            break;
+        case MSG_VLM_LM_HOME: bannerActionTraced("ActionFocusHome", 1); break;
+        case MSG_VLM_LM_NEXT: bannerActionTraced("ActionFocusNext", 4); break;
+        case MSG_VLM_LM_BACK: bannerActionTraced("ActionFocusBack", 3); break;
         case MSG_VLM_LM_CLOSE_POPUP: actionFocusClosePopUp(); break;
-        case MSG_VLM_LM_REFRESH:
-            LogWrite("ActionFocusRefresh.Begin"), RunBannerAction(6), LogWrite("ActionFocusRefresh.End");
-            break;
-        case MSG_VLM_LM_WEB_STOP: LogWrite("ActionFocusWebStop.Begin"), LogWrite("ActionFocusWebStop.End"); break;
+        case MSG_VLM_LM_REFRESH: bannerActionTraced("ActionFocusRefresh", 6); break;
+        case MSG_VLM_LM_WEB_STOP: bannerActionTraced("ActionFocusWebStop", 0); break;  // traces only
         case MSG_VLM_LM_TOGGLEBANNER: TOGGLEBANNER(); break;
         case MSG_VLM_LM_LOGOHOMEPOS:
             if (pageZone && navigatorPage()) {
@@ -217,6 +209,12 @@ void TnavForm::RunCommand(int code) {
                 execScript(CurrentView(), commandPageCall(code));
             break;
     }
+}
+
+void TnavForm::bannerActionTraced(const std::string& name, int action) {
+    LogWrite(name + ".Begin");
+    RunBannerAction(action);
+    LogWrite(name + ".End");
 }
 
 void TnavForm::directionCommand(int code) {
