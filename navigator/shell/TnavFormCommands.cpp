@@ -1,5 +1,5 @@
-// Remote commands on the main window: the focus zones (page, banner, tabs, close button), the banner
-// and tab highlights, the pointer, and the application-wide key and pointer hook with the key map.
+// Remote commands on the main window: receiving them, the focus zones (page, banner, tabs, close
+// button), the banner actions and the banner and tab highlights.
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include "navigator/spatial/FocusMovement.h"
 
 // Xlib's macros clash with the toolkit's names: it comes last.
-#include <X11/extensions/Xfixes.h>
 #include <gdk/gdkx.h>
 
 #include "platform/x11/WindowMessage.h"
@@ -44,59 +43,6 @@ private:
     int view_;
 };
 
-class FormKeyMap : public KeyMapHost {
-public:
-    FormKeyMap(TnavForm& form, bool hitSpace) : form_(form), hitSpace_(hitSpace) {}
-    void trace(std::string_view line) override { form_.LogWrite(line); }
-    void sendCommand(int code) override { form_.RunCommand(code); }
-    void HideMouseCursor() override { form_.HideMouseCursor(); }
-    bool libraryScanning() override { return form_.libraryScanning && form_.libraryScanning(); }
-    bool keyboardOpen() override { return form_.keyboardOpen; }
-    bool hitSpaceMark() override { return hitSpace_; }
-    bool navigatorPage() override { return form_.navigatorPage(); }
-    bool hotKeysActive() override { return form_.settings().HotKeyActive; }
-    bool testFormActive() override { return false; }
-
-private:
-    TnavForm& form_;
-    bool hitSpace_;
-};
-
-// The key's virtual-key code from its position on the keyboard, as the layout names it unshifted.
-int virtualKey(GdkEventKey* key) {
-    guint keyval = 0;
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(key->window));
-    if (!gdk_keymap_translate_keyboard_state(keymap, key->hardware_keycode, GdkModifierType(0), key->group, &keyval,
-                                             nullptr, nullptr, nullptr))
-        keyval = key->keyval;
-    switch (key->keyval) {  // the keypad follows Num Lock: take what the key produces now
-        case GDK_KEY_KP_1: case GDK_KEY_KP_End: return 0x61;
-        case GDK_KEY_KP_2: case GDK_KEY_KP_Down: return 0x62;
-        case GDK_KEY_KP_3: case GDK_KEY_KP_Next: return 0x63;
-        case GDK_KEY_KP_4: case GDK_KEY_KP_Left: return 0x64;
-        case GDK_KEY_KP_6: case GDK_KEY_KP_Right: return 0x66;
-        case GDK_KEY_KP_7: case GDK_KEY_KP_Home: return 0x67;
-        case GDK_KEY_KP_9: case GDK_KEY_KP_Prior: return 0x69;
-        case GDK_KEY_KP_Enter: return vk::Enter;
-        default: break;
-    }
-    const guint upper = gdk_keyval_to_upper(keyval);
-    if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<int>(upper - GDK_KEY_A) + 0x41;
-    switch (keyval) {
-        case GDK_KEY_space: return vk::Space;
-        case GDK_KEY_Return: return vk::Enter;
-        case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return vk::Tab;
-        case GDK_KEY_Left: return vk::Left;
-        case GDK_KEY_Up: return vk::Up;
-        case GDK_KEY_Right: return vk::Right;
-        case GDK_KEY_Down: return vk::Down;
-        case GDK_KEY_F2: return vk::F2;
-        case GDK_KEY_F3: return vk::F3;
-        case GDK_KEY_F8: return vk::F8;
-        default: return 0;
-    }
-}
-
 GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto* form = static_cast<TnavForm*>(data);
     const auto message = platform::windowMessageOf(gdk_x11_get_default_xdisplay(), *static_cast<XEvent*>(xevent));
@@ -104,12 +50,6 @@ GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     form->windowMessage(message->message, message->wParam, message->lParam);
     return GDK_FILTER_REMOVE;
 }
-
-void onGdkEvent(GdkEvent* event, gpointer data) {
-    if (!static_cast<TnavForm*>(data)->MyMessageHandler(event)) gtk_main_do_event(event);
-}
-
-void passOn(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 }  // namespace
 
@@ -428,170 +368,6 @@ void TnavForm::HighlightCloseButton(bool on) {
     const int view = CurrentView();
     if (view > 0 && browsers_.Get(view).closeButton != nullptr)
         static_cast<ImageButton*>(browsers_.Get(view).closeButton)->setHighlighted(on);
-}
-
-void TnavForm::sendKeyToPage(guint keyval) {
-    // Straight to the page's widget: a key the navigator types itself is not a command.
-    GtkWidget* target = browsers_.Get(CurrentView()).browser->widget();
-    GdkWindow* window = gtk_widget_get_window(target);
-    if (window == nullptr) return;
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    guint16 code = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
-        code = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.keyval = keyval;
-        event->key.hardware_keycode = code;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(target, event);
-        gdk_event_free(event);
-    }
-}
-
-void TnavForm::clickAt(int x, int y) {
-    GtkWidget* target = browsers_.Get(CurrentView()).browser->widget();
-    GdkWindow* window = gtk_widget_get_window(target);
-    if (window == nullptr) return;
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(window, &originX, &originY);
-    const int width = gtk_widget_get_allocated_width(target), height = gtk_widget_get_allocated_height(target);
-    const double localX = std::clamp(x - originX, 0, std::max(width - 1, 0));
-    const double localY = std::clamp(y - originY, 0, std::max(height - 1, 0));
-    GdkDisplay* display = gdk_window_get_display(window);
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(window));
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.button = 1;
-        event->button.x = localX;
-        event->button.y = localY;
-        event->button.x_root = x;
-        event->button.y_root = y;
-        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-        gtk_widget_event(target, event);
-        gdk_event_free(event);
-    }
-}
-
-void TnavForm::HitSpace() {
-    hitSpace_ = true;
-    LogWrite("TnavForm.HitSpace.begin");
-    sendKeyToPage(GDK_KEY_space);
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-    LogWrite("TnavForm.HitSpace.end");
-    hitSpace_ = false;
-}
-
-void TnavForm::HideMouseCursor() {
-    // Only when no other window of ours (the log window, a dialog) is in front.
-    if (logForm_ && logForm_->is_active()) return;
-    LogWrite("TnavForm.HideMouseCursor.begin");
-    if (pointerVisible_) {
-        movingPointer_ = true;
-        LogWrite("TnavForm.HideMouseCursor.MouseCursorVisible = false");
-        pointerVisible_ = false;
-        Display* display = gdk_x11_get_default_xdisplay();
-        XFixesHideCursor(display, DefaultRootWindow(display));
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-        gdk_device_get_position(pointer, nullptr, &savedX_, &savedY_);
-        movePointer(get_screen()->get_width(), 10);
-        gdk_device_get_position(pointer, nullptr, &lastX_, &lastY_);
-        XFlush(display);
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-        movingPointer_ = false;
-    }
-    LogWrite("TnavForm.HideMouseCursor.end");
-}
-
-void TnavForm::ShowMouseCursor() {
-    LogWrite("TnavForm.ShowMouseCursor.begin");
-    if (!pointerVisible_) {
-        pointerVisible_ = true;
-        movingPointer_ = true;
-        LogWrite("TnavForm.ShowMouseCursor.MouseCursorVisible := true");
-        Display* display = gdk_x11_get_default_xdisplay();
-        XFixesShowCursor(display, DefaultRootWindow(display));
-        movePointer(savedX_, savedY_);
-        XFlush(display);
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-        movingPointer_ = false;
-    }
-    LogWrite("TnavForm.ShowMouseCursor.end");
-}
-
-void TnavForm::installMessageHook() {
-    if (hookInstalled_) return;
-    gdk_event_handler_set(&onGdkEvent, this, nullptr);
-    hookInstalled_ = true;
-}
-
-void TnavForm::removeMessageHook() {
-    if (!hookInstalled_) return;
-    gdk_event_handler_set(&passOn, nullptr, nullptr);
-    hookInstalled_ = false;
-}
-
-bool TnavForm::keyDown(GdkEventKey* key) {
-    const bool alt = (key->state & GDK_MOD1_MASK) != 0;
-    const bool control = (key->state & GDK_CONTROL_MASK) != 0;
-    const int code = virtualKey(key);
-    bool handled = alt;  // with Alt down a key never reaches the page
-    if (settings_.DebugForm) {
-        if (code == vk::F2) {
-            LogWrite("TnavForm.MyMessageHandler.logform.show");
-            logForm_->show();
-        } else if (code == vk::Tab) {
-            return true;
-        } else if (code == vk::F3 || code == vk::F8) {
-            if (code == vk::F8) LogWrite("TnavForm.MyMessageHandler.MediaBib.show");
-        }
-    }
-    FormKeyMap host(*this, hitSpace_);
-    if (TraiteActionForKey(code, alt, control, host)) return true;
-    return handled;
-}
-
-void TnavForm::pointerMoved(int x, int y) {
-    if (x == lastX_ && y == lastY_) return;
-    lastX_ = x;
-    lastY_ = y;
-    if (!pointerVisible_) ShowMouseCursor();
-}
-
-bool TnavForm::MyMessageHandler(GdkEvent* event) {
-    bool handled = false;
-    guarded([&] {
-        switch (event->type) {
-            case GDK_KEY_PRESS:
-                if (!event->key.send_event) handled = keyDown(&event->key);
-                break;
-            case GDK_BUTTON_PRESS:
-                if (event->button.button == 3 && navigatorPage()) {
-                    CallMainPage("delphiMsg_MouseRightButton()");
-                    handled = true;
-                }
-                break;
-            case GDK_MOTION_NOTIFY:
-                if (movingPointer_) {
-                    handled = true;
-                } else if (!event->motion.send_event) {
-                    const bool wasHidden = !pointerVisible_;
-                    pointerMoved(static_cast<int>(event->motion.x_root), static_cast<int>(event->motion.y_root));
-                    handled = wasHidden && pointerVisible_;
-                }
-                break;
-            default: break;
-        }
-    });
-    return handled;
 }
 
 }  // namespace vlm::shell
