@@ -146,23 +146,6 @@ void onFocusMessage(WebKitUserContentManager*, JSCValue*, gpointer data) {
     probe->arrived = true;
 }
 
-void sendKey(GtkWidget* widget, guint keyval, GdkEventType type) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) && count > 0)
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
-    gtk_widget_event(widget, event);
-    gdk_event_free(event);
-}
-
 double measureWebKit(const std::string& page, int runs) {
     Window w;
     webkit_settings_set_enable_spatial_navigation(webkit_web_view_get_settings(w.view.webView()), TRUE);
@@ -183,10 +166,10 @@ double measureWebKit(const std::string& page, int runs) {
         for (int step = 0; step < 20; ++step) {
             probe.arrived = false;
             const auto t0 = Clock::now();
-            sendKey(w.view.widget(), GDK_KEY_Down, GDK_KEY_PRESS);
+            w.view.sendKey(GDK_KEY_Down, GDK_KEY_PRESS);
             const auto deadline = t0 + std::chrono::seconds(2);
             while (!probe.arrived && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-            sendKey(w.view.widget(), GDK_KEY_Down, GDK_KEY_RELEASE);
+            w.view.sendKey(GDK_KEY_Down, GDK_KEY_RELEASE);
             if (!probe.arrived) throw std::runtime_error("WebKit's spatial navigation did not move the focus");
             downs.push_back(ms(probe.received - t0));
             flush();

@@ -69,8 +69,7 @@ std::optional<std::string> BridgeConnection::onPrompt(const std::string& message
 std::string BridgeConnection::reply(const std::string& request) {
     json out;
     if (inCall_) return json{{"error", "the navigator is busy with another call"}}.dump();
-    // Only the main view's page from a trusted origin may use the bridge.
-    if (!form_.trustedOrigin(form_.mainView().uri()))
+    if (!form_.Wb1GetExternal(0))
         return json{{"error", "window.external is not available to this page"}}.dump();
     inCall_ = true;
     collected_.clear();

@@ -311,9 +311,7 @@ bool TnavForm::trustedOrigin(const std::string& uri) const {
 
 bool TnavForm::Wb1GetExternal(int view) {
     LogWrite("TnavForm.Wb1GetExternal");
-    if (view != 0 || browsers_.Count() == 0) return false;
-    TvlmBrowserListItem& main = browsers_.Get(0);
-    return main.list->strInterface() == "IVELMOTV" && trustedOrigin(main.browser->uri());
+    return view == 0 && browsers_.Count() > 0 && trustedOrigin(mainView().uri());
 }
 
 }  // namespace vlm::shell

@@ -75,8 +75,9 @@ public:
     void DiscardPopupViews();
     void ReloadStartPage();
     void Wb1Refresh(int view);
-    // Who may be handed window.external: the main view's page, declaring the interface, from a
-    // trusted origin (the program folder's own files or an origin listed in TrustedOrigins).
+    // Who may use window.external: the main view's page from a trusted origin (the program folder's own
+    // files or an origin listed in TrustedOrigins). That the page declares the interface is checked
+    // where the page asks for window.external, so that it holds for its load-time scripts too.
     bool Wb1GetExternal(int view);
     bool trustedOrigin(const std::string& uri) const;
 
@@ -198,8 +199,6 @@ private:
     void EnterPage();
     void activateHighlightedTab();
     void focusCurrentView();
-    void sendKeyToPage(guint keyval);
-    void clickAt(int x, int y);
     void paintTabs();
     bool keyDown(GdkEventKey* key);
     void pointerMoved(int x, int y);

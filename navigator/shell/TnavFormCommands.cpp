@@ -129,7 +129,7 @@ void TnavForm::RunCommand(int code) {
             if (!pageZone) break;
             if (navigatorPage()) execScript(CurrentView(), commandPageCall(code));
             else if (CurrentList().HighlightedKind == "SELECT")
-                sendKeyToPage(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
+                browsers_.Get(CurrentView()).browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
             break;
         case MSG_VLM_LM_HOME: bannerActionTraced("ActionFocusHome", 1); break;
         case MSG_VLM_LM_NEXT: bannerActionTraced("ActionFocusNext", 4); break;
@@ -304,7 +304,7 @@ void TnavForm::ActionFocusBrowser() {
     focusSteps();
     spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
     HideMouseCursor();
-    clickAt(get_screen()->get_width(), 10);  // where the hidden pointer is parked
+    browsers_.Get(CurrentView()).browser->clickAt(get_screen()->get_width(), 10);  // where the hidden pointer is parked
     focusSteps();
     LogWrite("ActionFocusBrowser.End");
 }

@@ -76,61 +76,10 @@ void passOn(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 }  // namespace
 
-void TnavForm::sendKeyToPage(guint keyval) {
-    // Straight to the page's widget: a key the navigator types itself is not a command.
-    GtkWidget* target = browsers_.Get(CurrentView()).browser->widget();
-    GdkWindow* window = gtk_widget_get_window(target);
-    if (window == nullptr) return;
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    guint16 code = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
-        code = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.keyval = keyval;
-        event->key.hardware_keycode = code;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(target, event);
-        gdk_event_free(event);
-    }
-}
-
-void TnavForm::clickAt(int x, int y) {
-    GtkWidget* target = browsers_.Get(CurrentView()).browser->widget();
-    GdkWindow* window = gtk_widget_get_window(target);
-    if (window == nullptr) return;
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(window, &originX, &originY);
-    const int width = gtk_widget_get_allocated_width(target), height = gtk_widget_get_allocated_height(target);
-    const double localX = std::clamp(x - originX, 0, std::max(width - 1, 0));
-    const double localY = std::clamp(y - originY, 0, std::max(height - 1, 0));
-    GdkDisplay* display = gdk_window_get_display(window);
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(window));
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.button = 1;
-        event->button.x = localX;
-        event->button.y = localY;
-        event->button.x_root = x;
-        event->button.y_root = y;
-        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-        gtk_widget_event(target, event);
-        gdk_event_free(event);
-    }
-}
-
 void TnavForm::HitSpace() {
     hitSpace_ = true;
     LogWrite("TnavForm.HitSpace.begin");
-    sendKeyToPage(GDK_KEY_space);
+    browsers_.Get(CurrentView()).browser->typeKey(GDK_KEY_space);
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     LogWrite("TnavForm.HitSpace.end");
     hitSpace_ = false;

@@ -1,5 +1,6 @@
 #include "navigator/web/BrowserView.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/fs/HostFiles.h"
@@ -288,6 +289,53 @@ void BrowserView::execScript(std::string_view script, std::function<void(const s
     auto* handler = new ExecHandler{alive_, std::move(failed)};
     webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
                                         nullptr, &onExecDone, handler);
+}
+
+void BrowserView::sendKey(guint keyval, GdkEventType type) {
+    GdkWindow* window = gtk_widget_get_window(widget());
+    if (window == nullptr) return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_widget_event(widget(), event);
+    gdk_event_free(event);
+}
+
+void BrowserView::typeKey(guint keyval) {
+    sendKey(keyval, GDK_KEY_PRESS);
+    sendKey(keyval, GDK_KEY_RELEASE);
+}
+
+void BrowserView::clickAt(int screenX, int screenY) {
+    GdkWindow* window = gtk_widget_get_window(widget());
+    if (window == nullptr) return;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    const int width = gtk_widget_get_allocated_width(widget()), height = gtk_widget_get_allocated_height(widget());
+    GdkDisplay* display = gdk_window_get_display(window);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.button = 1;
+        event->button.x = std::clamp(screenX - originX, 0, std::max(width - 1, 0));
+        event->button.y = std::clamp(screenY - originY, 0, std::max(height - 1, 0));
+        event->button.x_root = screenX;
+        event->button.y_root = screenY;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+        gtk_widget_event(widget(), event);
+        gdk_event_free(event);
+    }
 }
 
 void BrowserView::setTextZoom(double level) { webkit_web_view_set_zoom_level(view_, level); }

@@ -81,6 +81,12 @@ public:
     void setPageWaiting(bool on) { pageWaiting_ = on; }
     void stop() { webkit_web_view_stop_loading(view_); }
 
+    // Input the program itself gives the page, delivered straight to the view's widget: a key going
+    // down or up, a key typed (down then up), a left click at a screen position (clamped into the view).
+    void sendKey(guint keyval, GdkEventType type);
+    void typeKey(guint keyval);
+    void clickAt(int screenX, int screenY);
+
     // Zooms text only, leaving pictures and layout boxes at their size.
     void setTextZoom(double level);
     void addUserScript(std::string_view source, bool allFrames, const std::string& world = {});

@@ -2,7 +2,6 @@
 // it was started: its arguments one a line, then its working folder.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Spawn.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -53,18 +53,8 @@ struct Installation {
         std::vector<std::string> env = {"VLM_DRIVES=" + drives};
         for (char** e = environ; *e != nullptr; ++e)
             if (std::string(*e).rfind("VLM_DRIVES=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> a, e;
-        for (auto& s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        for (auto& s : env) e.push_back(s.data());
-        e.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, elsewhere.c_str());
-        pid_t pid = -1;
-        const int error = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) return -1;
+        const pid_t pid = vlm::test::spawnProcess(argv, env, elsewhere);
+        if (pid < 0) return -1;
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

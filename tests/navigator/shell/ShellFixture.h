@@ -11,6 +11,7 @@
 #include <string>
 
 #include "navigator/shell/TnavForm.h"
+#include "navigator/spatial/PageMarker.h"
 #include "support/TempDir.h"
 #include "support/display/PageServer.h"
 
@@ -57,6 +58,20 @@ protected:
         form->onTerminate = [this] { terminated = true; };
         form->show();
         ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_Launch") >= 1; }));
+    }
+
+    // A navigator page of the program's own (a trusted origin), shown in the main view: the call
+    // returns once the page's completion has been handled.
+    void showOwnNavigatorPage(const std::string& name, const std::string& head, const std::string& body = "") {
+        vlm::test::writeFile(dir / "prog" / name, "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
+                                                      std::string(spatial::kNavigatorPageMarker) + "'>" + head +
+                                                      "</head><body>" + body + "<a href='x.html'>x</a></body></html>");
+        const int before = count("VelmoTvDocumentComplete.Begin");
+        form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / name).string()));
+        ASSERT_TRUE(waitUntil([&] {
+            return uri(0).find(name) != std::string::npos && loaded(0) &&
+                   count("VelmoTvDocumentComplete.Begin") >= before + 2;  // its begin and end lines
+        }));
     }
 
     int count(const std::string& text) const {

@@ -5,7 +5,6 @@
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/BridgeConnection.h"
-#include "navigator/spatial/PageMarker.h"
 
 namespace vlm::shell {
 namespace {
@@ -22,21 +21,16 @@ class Bridge : public MainWindow {
 protected:
     // A page of the program's own, declaring the interface: it stays in the main view.
     void openServicePage(const std::string& extraHead = "", const std::string& body = "") {
-        vlm::test::writeFile(dir / "prog" / "bridge.html",
-                             "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
-                                 std::string(spatial::kNavigatorPageMarker) +
-                                 "'><meta name='VLMINTERFACE' content='IVELMOTV'><script>window.log = [];"
-                                 "function record(name) { return (...a) => log.push(name + ':' + a.join('|')); }"
-                                 "for (const f of ['delphiMsg_CtrlVolumeMaster', 'delphiMsg_MBClearPlayList',"
-                                 "'delphi_MsgPlaylistMediaMoved', 'delphiMsg_REGetRegisterValue', "
-                                 "'delphiMsg_RESetRegisterValue', 'delphiMsg_playlistLoaded',"
-                                 "'delphiMsg_SYGetScreenSaveActive']) window[f] = record(f);</script>" +
-                                 extraHead + "</head><body>" + body + "<a href='x.html'>x</a></body></html>");
-        form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "bridge.html").string()));
-        ASSERT_TRUE(waitUntil([this] {
-            return uri(0).find("bridge.html") != std::string::npos && loaded(0) &&
-                   form->browsers().Get(0).list->strInterface() == "IVELMOTV";
-        }));
+        showOwnNavigatorPage("bridge.html",
+                             "<meta name='VLMINTERFACE' content='IVELMOTV'><script>window.log = [];"
+                             "function record(name) { return (...a) => log.push(name + ':' + a.join('|')); }"
+                             "for (const f of ['delphiMsg_CtrlVolumeMaster', 'delphiMsg_MBClearPlayList',"
+                             "'delphi_MsgPlaylistMediaMoved', 'delphiMsg_REGetRegisterValue', "
+                             "'delphiMsg_RESetRegisterValue', 'delphiMsg_playlistLoaded',"
+                             "'delphiMsg_SYGetScreenSaveActive']) window[f] = record(f);</script>" +
+                                 extraHead,
+                             body);
+        ASSERT_EQ(form->browsers().Get(0).list->strInterface(), "IVELMOTV");
     }
     // Runs the statements in the page and returns what they leave in window.log, as JSON text.
     std::string run(const std::string& statements) {
@@ -136,10 +130,7 @@ TEST_F(Bridge, OnlyTheMainViewsOwnPageDeclaringTheInterfaceGetsIt) {
     EXPECT_EQ(form->mainView().evalSync("window.frameSaw"), "\"undefined\"");
     EXPECT_EQ(form->mainView().evalSync("typeof window.external.delphi_AddLog"), "\"function\"");
     // No interface declared: no window.external at all.
-    vlm::test::writeFile(dir / "prog" / "plain-nav.html", "<meta name='VELMOTV' content='" +
-                                                               std::string(spatial::kNavigatorPageMarker) + "'><a href='x'>x</a>");
-    form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "plain-nav.html").string()));
-    ASSERT_TRUE(waitUntil([this] { return uri(0).find("plain-nav.html") != std::string::npos && loaded(0); }));
+    showOwnNavigatorPage("plain-nav.html", "");
     EXPECT_EQ(form->mainView().evalSync("typeof window.external"), "\"undefined\"");
     // A pop-up view and a page of another origin, even declaring it, are refused.
     const int view = form->OpenPopupView();

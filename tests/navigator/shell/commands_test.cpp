@@ -4,7 +4,6 @@
 
 #include "ShellFixture.h"
 #include "navigator/shell/RemoteCommands.h"
-#include "navigator/spatial/PageMarker.h"
 
 #include <gdk/gdkx.h>
 
@@ -19,17 +18,11 @@ class Commands : public MainWindow {
 protected:
     // A navigator page of our own, trusted as the program folder's: it records keys and calls.
     void openRecordingNavigatorPage() {
-        vlm::test::writeFile(dir / "prog" / "nav.html",
-                             "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
-                                 std::string(spatial::kNavigatorPageMarker) +
-                                 "'><script>window.events = [];"
-                                 "document.addEventListener('keydown', e => events.push('key:' + e.key));"
-                                 "function delphiMsg_FlashAction() { events.push('action'); }"
-                                 "function delphiMsg_FlashGoDown() { events.push('down'); }"
-                                 "</script></head><body><a href='x.html'>x</a></body></html>");
-        form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "nav.html").string()));
-        ASSERT_TRUE(waitUntil([this] { return uri(0).find("nav.html") != std::string::npos && loaded(0) &&
-                                              count("SinkAnchorEventToggleBanner.End") >= 2; }));
+        showOwnNavigatorPage("nav.html",
+                             "<script>window.events = [];"
+                             "document.addEventListener('keydown', e => events.push('key:' + e.key));"
+                             "function delphiMsg_FlashAction() { events.push('action'); }"
+                             "function delphiMsg_FlashGoDown() { events.push('down'); }</script>");
     }
     std::string pageEvents() { return form->mainView().evalSync("events.join(',')"); }
 

@@ -2,6 +2,7 @@
 
 #include "GeometryDocument.h"
 #include "navigator/spatial/FocusMovement.h"
+#include "support/RecordingShell.h"
 #include "navigator/spatial/Neighbours.h"
 
 namespace vlm::spatial {
@@ -93,16 +94,7 @@ TEST_F(Page, FieldStyleIsRestoredWhenTheHighlightMovesOn) {
     EXPECT_EQ(list.SavedFieldIndex, 0);
 }
 
-class Shell : public ShellFocus {
-public:
-    bool tabs = false;
-    std::vector<std::string> calls;
-    void execScript(std::string_view script) override { calls.emplace_back(script); }
-    bool popupTabsShown() override { return tabs; }
-    void focusCloseButton() override { calls.emplace_back("CloseButton"); }
-    void focusTabs() override { calls.emplace_back("Tabs"); }
-    void ActionFocusBandeau() override { calls.emplace_back("ActionFocusBandeau"); }
-};
+using Shell = test::RecordingShell;
 
 class Commands : public Page {
 protected:

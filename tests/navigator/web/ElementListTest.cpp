@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 #include "support/display/PageServer.h"
 #include "navigator/spatial/FocusMovement.h"
+#include "support/RecordingShell.h"
 #include "navigator/spatial/PageMarker.h"
 
 namespace vlm::spatial {
@@ -122,15 +123,7 @@ TEST_F(RealPage, APageWhoseScriptsThrowIsStillListed) {
     EXPECT_EQ(items(), std::vector<std::string>{"LINKS#0@-1"});
 }
 
-class Shell : public ShellFocus {
-public:
-    std::vector<std::string> calls;
-    void execScript(std::string_view script) override { calls.emplace_back(script); }
-    bool popupTabsShown() override { return false; }
-    void focusCloseButton() override { calls.emplace_back("CloseButton"); }
-    void focusTabs() override { calls.emplace_back("Tabs"); }
-    void ActionFocusBandeau() override { calls.emplace_back("ActionFocusBandeau"); }
-};
+using Shell = test::RecordingShell;
 
 class Navigation : public RealPage {
 protected:

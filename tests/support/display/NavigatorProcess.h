@@ -3,7 +3,6 @@
 // drives of its own, watched through its trace log and registry.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Spawn.h"
 #include "support/TempDir.h"
 
 namespace vlm::testing {
@@ -56,7 +56,7 @@ public:
         if (screenshot) env.push_back("VLM_SCREENSHOT=" + (dir_ / "shot.png").string());
         std::vector<std::string> argv = {exe_.string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        pid_t pid = spawn(argv, env);
+        pid_t pid = vlm::test::spawnProcess(argv, env);
         if (pid_ <= 0) pid_ = pid;
         return pid;
     }
@@ -101,17 +101,6 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        std::vector<char*> a, e;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-        e.push_back(nullptr);
-        pid_t pid = -1;
-        posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), e.data());
-        return pid;
-    }
-
     TempDir dir_;
     fs::path exe_;
     pid_t pid_ = -1;
