@@ -13,17 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string randomMark() {
-    std::random_device device;
-    std::string mark = "vlm-bridge:";
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", device());
-        mark += part;
-    }
-    return mark + ":";
-}
-
 // A line of script for the calling page as data: name() or name('text'), the text decoded as the
 // page's script parser would; anything else goes as script.
 json asCallback(const std::string& line) {
@@ -47,36 +36,31 @@ json asCallback(const std::string& line) {
 
 }  // namespace
 
-BridgeConnection::BridgeConnection(TnavForm& form) : form_(form), mark_(randomMark()), bridge_(*this) {}
+BridgeConnection::BridgeConnection(TnavForm& form) : form_(form), bridge_(*this) {}
 
-std::string BridgeConnection::shimScript() const {
+std::string BridgeConnection::membersJson() {
     json members = json::array();
     for (const bridge::Member& m : bridge::interfaceMembers()) members.push_back({m.name, m.property});
-    std::string script = web::webScript("bridge-shim.js");
-    auto replace = [&script](const std::string& what, const std::string& with) {
-        script.replace(script.find(what), what.size(), with);
-    };
-    replace("@VLM_BRIDGE_MARK@", mark_);
-    replace("@VLM_BRIDGE_MEMBERS@", members.dump());
-    return script;
+    return members.dump();
 }
 
-std::optional<std::string> BridgeConnection::onPrompt(const std::string& message) {
-    if (message.rfind(mark_, 0) != 0) return std::nullopt;  // an ordinary prompt of the page
-    return reply(message.substr(mark_.size()));
+void BridgeConnection::documentReplaced() {
+    if (!inCall_ || callerGone_) return;
+    // The page that waits in the call is gone (it crashed or was navigated away): what the call
+    // still produces for the main page goes to the new one, and the new one may be asked things.
+    callerGone_ = true;
+    form_.mainView().setPageWaiting(false);
 }
 
-std::string BridgeConnection::reply(const std::string& request) {
+std::string BridgeConnection::onCall(const std::string& member, const std::string& arguments) {
     json out;
     if (inCall_) return json{{"error", "the navigator is busy with another call"}}.dump();
-    if (!form_.Wb1GetExternal(0))
-        return json{{"error", "window.external is not available to this page"}}.dump();
     inCall_ = true;
+    callerGone_ = false;
     collected_.clear();
     form_.mainView().setPageWaiting(true);
     try {
-        const json call = json::parse(request);
-        const bridge::CallResult result = bridge_.invoke(call.at("m").get<std::string>(), call.at("a"));
+        const bridge::CallResult result = bridge_.invoke(member, json::parse(arguments));
         // Each callback goes through the main page's script execution: traced, and collected here.
         for (const bridge::PageCallback& cb : result.callbacks) form_.CallMainPage(cb.scriptText());
         json callbacks = json::array();
@@ -90,8 +74,9 @@ std::string BridgeConnection::reply(const std::string& request) {
     } catch (const std::exception& e) {
         out = {{"error", e.what()}};
     }
-    form_.mainView().setPageWaiting(false);
+    if (!callerGone_) form_.mainView().setPageWaiting(false);
     inCall_ = false;
+    callerGone_ = false;
     collected_.clear();
     form_.runAfterBridgeCall();
     return out.dump(-1, ' ', false, json::error_handler_t::replace);

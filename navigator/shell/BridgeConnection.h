@@ -1,9 +1,8 @@
 #pragma once
-// The page bridge in the main window: what pages' window.external reaches, answered through the main
-// view's prompt channel, and the work it does on the window, the library and the devices.
+// The page bridge in the main window: what the trusted main page's window.external reaches, and the
+// work it does on the window, the library and the devices.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +36,15 @@ class BridgeConnection : public bridge::BridgeHost {
 public:
     explicit BridgeConnection(TnavForm& form);
 
-    // The shim the main view gets at document start: members from the interface table, a private mark.
-    std::string shimScript() const;
-    // A prompt of the main view's page: the reply when it is a bridge call, none otherwise.
-    std::optional<std::string> onPrompt(const std::string& message);
+    // The members of window.external, as [name, isProperty] pairs in JSON.
+    static std::string membersJson();
+    // A call of the main view's trusted page: the reply ({ret, callbacks[], error}) as JSON text.
+    std::string onCall(const std::string& member, const std::string& arguments);
+    // The main view made a new document: a call still running belongs to a page that is gone.
+    void documentReplaced();
 
-    bool inCall() const { return inCall_; }
-    // Script for the calling page produced during a call: it goes back with the reply.
+    // Whether the calling page waits in its call now: script for it goes back with the reply.
+    bool collecting() const { return inCall_ && !callerGone_; }
     void collect(const std::string& line) { collected_.push_back(line); }
 
     void setMixer(bridge::Mixer* mixer) { mixer_ = mixer; }
@@ -73,15 +74,13 @@ public:
     void setScreenSaverActive(bool on) override;
 
 private:
-    std::string reply(const std::string& request);
-
     TnavForm& form_;
-    std::string mark_;
     bridge::TTvlmBrowserToDelphi bridge_;
     UnavailableDevices unavailable_;
     bridge::Mixer* mixer_ = &unavailable_;
     bridge::CdPlayer* cd_ = &unavailable_;
     bool inCall_ = false;
+    bool callerGone_ = false;
     std::vector<std::string> collected_;
 };
 

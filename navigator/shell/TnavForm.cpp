@@ -1,6 +1,7 @@
 #include "navigator/shell/TnavForm.h"
 
 #include "navigator/shell/BridgeConnection.h"
+#include "navigator/web/PageBridge.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/spatial/Highlight.h"
 #include "platform/text/Text.h"
@@ -75,9 +76,17 @@ void TnavForm::registerMainView() {
     item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
     item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
     item->tabIndex = -1;
-    // The bridge: only in the main view, only in its top document.
-    item->browser->addUserScript(bridge_->shimScript(), false);
-    item->browser->events().prompt = [this](const std::string& message) { return bridge_->onPrompt(message); };
+    // The bridge: only in the main view, only in a top document that was trusted when it was made.
+    // Every top document gets a window in the page's world at once (an empty script of ours runs
+    // there), so that each one is reported to the bridge as it is made, script or no script.
+    item->browser->addUserScript(";", false);
+    // A document kept to come back to would return without being made anew, and without its bridge.
+    item->browser->setPageCache(false);
+    web::PageBridge::existing()->attach(
+        item->browser->webView(),
+        {[this](const std::string& uri) { return !closing_ && Wb1GetExternal(uri); },
+         [this](const std::string& member, const std::string& arguments) { return bridge_->onCall(member, arguments); },
+         [this](const std::string&, bool) { bridge_->documentReplaced(); }, BridgeConnection::membersJson()});
     mainPanel_.pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
     gtk_widget_show(item->browser->widget());
     browsers_.Add(std::move(item));
@@ -118,19 +127,21 @@ void TnavForm::connectViewEvents(int view) {
         if (closing_) return nullptr;
         guarded([&] {
             LogWrite("TnavForm.TnavForm.Wb1NewWindow2.Begin");
-            if (browsers_.Count() - 1 >= kMaxPopupViews) {
-                LogWrite("TnavForm.Wb1NewWindow2: too many pop-up views, the new window is refused");
-                return;
-            }
-            created = browsers_.Get(OpenPopupView(browser->webView())).browser->webView();
+            const int opened = OpenPopupView(browser->webView());
+            if (opened < 0) return;
+            created = browsers_.Get(opened).browser->webView();
             LogWrite("TnavForm.TnavForm.Wb1NewWindow2.End");
         });
         return created;
     };
+    ev.scriptDialog = [this](const std::string& kind, const std::string& message) {
+        guarded([&] { scriptDialogRefused(kind, message); });
+    };
     ev.loadFailed = [this](const std::string& uri, const std::string& message) {
         if (!closing_) guarded([&] { Wb1LoadFailed(uri, message); });
     };
-    ev.webProcessEnded = [this, browser] {
+    ev.webProcessEnded = [this, browser, main] {
+        if (main) mainProcessEnded_ = true;
         if (!closing_) guarded([&] { webProcessEnded(browser); });
     };
     item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) { guarded([&] { Wb1ScriptError(e); }); };
@@ -158,7 +169,7 @@ void TnavForm::execScript(int view, std::string_view text) {
     std::string line(text);
     removeLineBreaks(line);
     LogWrite("TnavForm.execScript.execute : " + line);
-    if (bridge_->inCall()) {
+    if (bridge_->collecting()) {
         // The main page waits in its call: its script goes back with the reply, other views' after it.
         if (view == 0) bridge_->collect(line);
         else afterBridgeCall_.emplace_back(view, line);
@@ -190,6 +201,12 @@ void TnavForm::NavigateTo(int view, const std::string& address) {
 }
 
 int TnavForm::OpenPopupView(WebKitWebView* relatedTo) {
+    // Every way to a new tab passes here: a page opening windows, a foreign page moved out of the
+    // main view, a launch switch; none of them may pile up views without end.
+    if (browsers_.Count() - 1 >= kMaxPopupViews) {
+        LogWrite("TnavForm.OpenPopupView: too many pop-up views, no new one is opened");
+        return -1;
+    }
     tabs_.show();
     ShowMainView(false);
     LogWrite("TnavForm.TnavForm.Wb1NewWindow2.Begin");
@@ -309,9 +326,14 @@ bool TnavForm::trustedOrigin(const std::string& uri) const {
     return false;
 }
 
-bool TnavForm::Wb1GetExternal(int view) {
+bool TnavForm::Wb1GetExternal(const std::string& documentUri) {
     LogWrite("TnavForm.Wb1GetExternal");
-    return view == 0 && browsers_.Count() > 0 && trustedOrigin(mainView().uri());
+    return trustedOrigin(documentUri);
+}
+
+bool TnavForm::hasBridge(int view) const {
+    if (view != 0 || browsers_.Count() == 0) return false;
+    return web::PageBridge::existing()->documentTrusted(browsers_.Get(0).browser->webView()).value_or(false);
 }
 
 }  // namespace vlm::shell

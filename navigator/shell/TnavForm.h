@@ -66,7 +66,8 @@ public:
     void execScript(int view, std::string_view text);
     void CallMainPage(std::string_view text) { execScript(0, text); }
     void NavigateTo(int view, const std::string& address);
-    int OpenPopupView(WebKitWebView* relatedTo = nullptr);  // the new view's list index
+    // The new view's list index, or -1 when the most pop-up views a window may have are open.
+    int OpenPopupView(WebKitWebView* relatedTo = nullptr);
     void ShowMainView(bool on);
     bool mainViewMode() const { return mainViewMode_; }
     int ShowPopupViews();
@@ -75,11 +76,14 @@ public:
     void DiscardPopupViews();
     void ReloadStartPage();
     void Wb1Refresh(int view);
-    // Who may use window.external: the main view's page from a trusted origin (the program folder's own
-    // files or an origin listed in TrustedOrigins). That the page declares the interface is checked
-    // where the page asks for window.external, so that it holds for its load-time scripts too.
-    bool Wb1GetExternal(int view);
+    // Whether a top document the main view makes gets window.external: one from a trusted origin (the
+    // program folder's own files or an origin listed in TrustedOrigins), asked once, when the document
+    // is created, with the address it is created with. That the page declares the interface is
+    // checked where the page reads window.external, so that it holds for its load-time scripts too.
+    bool Wb1GetExternal(const std::string& documentUri);
     bool trustedOrigin(const std::string& uri) const;
+    // Whether the view's current document has the bridge.
+    bool hasBridge(int view) const;
 
     // --- launch switches and second starts
     LaunchState& launch() { return launch_; }
@@ -92,6 +96,9 @@ public:
     // The page's consent to quit: the close sequence runs once the current call has returned.
     void QuitNavigator();
     void CloseSequence();
+    // A close request the page cannot answer (it hangs, or its web process ended) ends the program
+    // anyway once the close timer has run out.
+    bool closeRequestPending() const { return closeWatch_.connected(); }
     void ApplicationClosed() { flashClosed_ = true; }  // the page has finished closing
     void setFlashCloseTimeout(std::chrono::milliseconds t) { flashCloseTimeout_ = t; }
     std::function<void()> onTerminate;  // ends the program; the default quits the main loop
@@ -180,6 +187,10 @@ private:
     void Wb1ProgressChange(double fraction);
     void Wb1TitleChange(web::BrowserView* browser, const std::string& title);
     void Wb1ScriptError(const web::ScriptErrorInfo& error);
+    void scriptDialogRefused(const std::string& kind, const std::string& message);
+    bool mainDocumentTrusted(const std::string& address);
+    void moveForeignPage(const std::string& address);
+    void navigateToStartPage();
     void Wb1LoadFailed(const std::string& address, const std::string& message);
     void webProcessEnded(web::BrowserView* browser);
     void SetBodyScroll(int view, bool on);
@@ -204,8 +215,10 @@ private:
     void pointerMoved(int x, int y);
 
     // closing
+    void watchCloseRequest();
+    void forceClose(const std::string& why);
     void WaitForFlashClosed();
-    void blankAndWait(web::BrowserView& view);
+    void blankViews();
     void movePointer(int x, int y);
 
     ShellEnvironment env_;
@@ -239,6 +252,11 @@ private:
     bool reloadStartPage_ = false;
     bool flashClosed_ = false;
     bool closing_ = false;
+    bool forcedClose_ = false;
+    bool mainProcessEnded_ = false;
+    sigc::connection closeWatch_;
+    bool startPageLoading_ = false;   // the main view loads the start page
+    bool foreignStartupPage_ = false;  // StartupPage is not a page the main view keeps
     bool shown_ = false;
     int highlightedTab_ = -1;
     int highlightedButton_ = -1;

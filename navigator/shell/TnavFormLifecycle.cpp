@@ -12,12 +12,16 @@
 #include "platform/cdaudio/CdAudioDevice.h"
 #include "platform/drives/FileSystem.h"
 #include "navigator/shell/TnavForm.h"
+#include "navigator/web/PageBridge.h"
+#include "navigator/web/PageBridgeProtocol.h"
 #include "platform/fs/HostFiles.h"
 #include "platform/text/Text.h"
 
 namespace vlm::shell {
 
 TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(env), args_(std::move(args)) {
+    // Before any view: WebKit must know of the page-bridge module when it starts its first web process.
+    web::PageBridge::instance(env_.folders.resourceFolder / web::bridgeprotocol::kExtensionsFolder);
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     createLibrary();
@@ -55,7 +59,9 @@ void TnavForm::createLibrary() {
 TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
+    closeWatch_.disconnect();
     removeMessageHook();
+    if (browsers_.Count() > 0) web::PageBridge::existing()->detach(mainView().webView());
     for (int i = browsers_.Count() - 1; i >= 0; --i) browsers_.Get(i).browser->events() = {};
     env_.log.setLineListener({});
 }
@@ -106,8 +112,7 @@ void TnavForm::FormShow() {
     launch_.pending = "/SE";
     if (!args_.empty()) ParseCommandLine(args_, launch_);
     ExtractStartPage();
-    if (settings_.builtInStartPage()) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
-    else if (!settings_.StartupPage.empty()) NavigateTo(0, settings_.StartupPage);
+    navigateToStartPage();
     applyFontZoom(0);
     status_.set_size_request(roundHalfEven(get_screen()->get_width() * 3.0 / 4.0), -1);
     gtk_widget_grab_focus(mainView().widget());
@@ -157,11 +162,38 @@ bool TnavForm::on_delete_event(GdkEventAny*) {
         deiconify();
         ShowMainView(true);
         CallMainPage("delphiMsg_SYApplicationClose('')");
+        watchCloseRequest();
     });
     return true;
 }
 
+void TnavForm::watchCloseRequest() {
+    // A page that runs what it is sent has decided, and may well keep the program open. One that does
+    // not run it within the close timer hangs (an endless handler, a dialog): it cannot decide, and
+    // the program ends without it. Its web process ending meanwhile ends the program at once.
+    if (closing_ || closeWatch_.connected()) return;
+    auto answered = std::make_shared<bool>(false);
+    mainView().execScript("0", {}, [answered] { *answered = true; });
+    closeWatch_ = Glib::signal_timeout().connect(
+        [this, answered] {
+            if (!*answered && !closing_) guarded([&] { forceClose("the page does not answer"); });
+            return false;
+        },
+        static_cast<unsigned>(flashCloseTimeout_.count()));
+}
+
+void TnavForm::forceClose(const std::string& why) {
+    closeWatch_.disconnect();
+    if (closing_) return;
+    LogWrite("TnavForm.FormCloseQuery : " + why + ", the navigator closes");
+    forcedClose_ = true;
+    if (!mainProcessEnded_) mainView().terminateWebProcess();
+    CloseSequence();
+    if (onTerminate) onTerminate();
+}
+
 void TnavForm::QuitNavigator() {
+    closeWatch_.disconnect();
     // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
     Glib::signal_idle().connect_once(sigc::track_obj([this] {
         guarded([&] { CloseSequence(); });
@@ -180,7 +212,8 @@ void TnavForm::WaitForFlashClosed() {
     try {
         flashClosed_ = false;
         CallMainPage("delphiMsg_ApplicationClose()");
-        // TimerFlashClose: a page that never answers cannot keep the program from ending.
+        // TimerFlashClose: a page that never answers cannot keep the program from ending, and a page
+        // that hangs or is gone is not waited for at all.
         bool timerFired = false;
         auto timer = Glib::signal_timeout().connect(
             [&] {
@@ -189,7 +222,7 @@ void TnavForm::WaitForFlashClosed() {
                 return false;
             },
             static_cast<unsigned>(flashCloseTimeout_.count()));
-        while (!flashClosed_) g_main_context_iteration(nullptr, TRUE);
+        while (!flashClosed_ && !forcedClose_ && !mainProcessEnded_) g_main_context_iteration(nullptr, TRUE);
         if (!timerFired) timer.disconnect();
     } catch (const std::exception& e) {
         LogWrite(std::string("TnavForm.WaitForFlashClosed.Exception : ") + e.what());
@@ -197,9 +230,25 @@ void TnavForm::WaitForFlashClosed() {
     LogWrite("TnavForm.WaitForFlashClosed.End");
 }
 
-void TnavForm::blankAndWait(web::BrowserView& view) {
-    view.navigate("about:blank");
-    view.waitLoaded(std::chrono::seconds(5));
+void TnavForm::blankViews() {
+    // All views at once, with one deadline: however many tabs there are, or however their pages
+    // behave, this takes a few seconds at most.
+    for (int view = 0; view < browsers_.Count(); ++view) {
+        web::BrowserView& browser = *browsers_.Get(view).browser;
+        browser.stop();
+        browser.events() = {};
+        browsers_.Get(view).agent->events() = {};
+        browser.navigate("about:blank");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto allBlank = [this] {
+        for (int view = 0; view < browsers_.Count(); ++view)
+            if (browsers_.Get(view).browser->readyState() != 4) return false;
+        return true;
+    };
+    auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look at the time
+    while (!allBlank() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    tick.disconnect();
 }
 
 void TnavForm::CloseSequence() {
@@ -218,16 +267,8 @@ void TnavForm::CloseSequence() {
     movePointer(x + w + 1, y + h + 1);
     movePointer(roundHalfEven(sw / 2.0) + 10, roundHalfEven(sh / 2.0) + 10);
     ShowMouseCursor();
-    browsers_.Get(0).agent->events() = {};
-    blankAndWait(mainView());
+    blankViews();
     deleteStartPage();
-    for (int view = 1; view < browsers_.Count(); ++view) {
-        web::BrowserView& popup = *browsers_.Get(view).browser;
-        popup.stop();
-        popup.events() = {};
-        browsers_.Get(view).agent->events() = {};
-        blankAndWait(popup);
-    }
     while (tabs_.get_n_pages() > 0) removePopupEntry(tabs_.get_n_pages() - 1);
     movePointer(sw, sh);
     LogWrite("TnavForm.FormClose.End");

@@ -3,8 +3,10 @@
 #include <gdk/gdk.h>
 
 #include "navigator/shell/ShellGeometry.h"
+#include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/spatial/Highlight.h"
+#include "navigator/web/PageBridge.h"
 
 namespace vlm::shell {
 
@@ -51,20 +53,24 @@ void TnavForm::VelmoTvDocumentComplete() {
     setStatus("");
     ShowMainView(true);
     tabs_.hide();
-    SetBodyScroll(0, false);
-    prepareList(0);
-    spatial::VlmHtmlList& list = *browsers_.Get(0).list;
-    // Only the service's own pages stay in the main view; everything else moves to a tab. A load that
-    // failed has been reported already: its error page goes nowhere.
-    if (!main.lastLoadFailed()) {
-        if (list.IsVelmotv() && trustedOrigin(address)) {
+    // Only the service's own pages stay in the main view; everything else moves to a tab. Whether a
+    // page may stay is settled before anything is asked of it: a foreign page that is busy, or that
+    // waits in a dialog, must not keep its place by not answering. A load that failed has been
+    // reported already: its error page goes nowhere.
+    const bool failed = main.lastLoadFailed();
+    if (!failed && address != "about:blank" && !mainDocumentTrusted(address)) {
+        moveForeignPage(address);
+    } else {
+        SetBodyScroll(0, false);
+        prepareList(0);
+        if (!failed && browsers_.Get(0).list->IsVelmotv()) {
             SinkAnchorEvents(0);
             if (!launch_.pending.empty()) RunLaunchSwitch();
-        } else if (address != "about:blank") {
-            NavigateTo(OpenPopupView(), address);
-            reloadStartPage_ = true;
+        } else if (!failed && address != "about:blank") {
+            moveForeignPage(address);
         }
     }
+    startPageLoading_ = false;
     focusZone = FocusZone::Page;
     HighlightBannerButton(-1);
     setProgress(0);
@@ -72,6 +78,30 @@ void TnavForm::VelmoTvDocumentComplete() {
     deleteStartPageUnlessLoading();
     refreshPending_ = false;
     LogWrite("VelmoTvDocumentComplete.Begin");
+}
+
+bool TnavForm::mainDocumentTrusted(const std::string& address) {
+    // The bridge knows what the document was when it was made; only without its module in the web
+    // process (nothing can use the bridge then) does the address decide.
+    const std::optional<bool> trusted = web::PageBridge::existing()->documentTrusted(mainView().webView());
+    return trusted.value_or(trustedOrigin(address));
+}
+
+void TnavForm::moveForeignPage(const std::string& address) {
+    if (startPageLoading_ && !settings_.builtInStartPage() && !foreignStartupPage_) {
+        // The start page itself is foreign: reloaded after every move, it would open a tab each time.
+        foreignStartupPage_ = true;
+        LogWrite("TnavForm.StartupPage : " + settings_.StartupPage +
+                 " is not a page of the navigator; it opens in a tab and the built-in start page is shown");
+    }
+    const int view = OpenPopupView();
+    if (view < 0) {
+        // No room for another tab: the page is dropped, and the main view shows the start page again.
+        ReloadStartPage();
+        return;
+    }
+    NavigateTo(view, address);
+    reloadStartPage_ = true;
 }
 
 void TnavForm::deleteStartPageUnlessLoading() {
@@ -152,8 +182,14 @@ void TnavForm::FormResize() {
 void TnavForm::ReloadStartPage() {
     ExtractStartPage();
     launch_.pending = "/SE";
-    if (settings_.builtInStartPage()) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
+    navigateToStartPage();
+}
+
+void TnavForm::navigateToStartPage() {
+    if (settings_.builtInStartPage() || foreignStartupPage_) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
     else if (!settings_.StartupPage.empty()) NavigateTo(0, settings_.StartupPage);
+    else return;
+    startPageLoading_ = true;
 }
 
 void TnavForm::Wb1BeforeNavigate2(const std::string& address) {
@@ -190,9 +226,22 @@ void TnavForm::Wb1LoadFailed(const std::string& address, const std::string& mess
 
 void TnavForm::webProcessEnded(web::BrowserView* browser) {
     const int view = browsers_.IndexOfBrowser(browser);
+    if (view == 0 && closeRequestPending()) {
+        forceClose("the page's web process ended");
+        return;
+    }
     LogWrite("TnavForm.WebProcessTerminated : view " + std::to_string(view) + ", reloaded");
-    if (view == 0) ReloadStartPage();
-    else if (view > 0) browser->reload();
+    if (view == 0) {
+        // A call the page was making when it went is over for it; the new page must not wait on it.
+        bridge_->documentReplaced();
+        ReloadStartPage();
+    } else if (view > 0) {
+        browser->reload();
+    }
+}
+
+void TnavForm::scriptDialogRefused(const std::string& kind, const std::string& message) {
+    LogWrite("TnavForm.ScriptDialog : " + kind + " refused : " + message);
 }
 
 }  // namespace vlm::shell

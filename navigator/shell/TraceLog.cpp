@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "platform/fs/HostFiles.h"
 
@@ -21,6 +23,31 @@ std::filesystem::path TraceLog::hostFile() const {
     return *host;
 }
 
+namespace {
+
+// Text in a line can come from pages (script errors, delphi_AddLog): a line break in it would start
+// what reads as a line of the navigator's own, so every kind of line break is written out instead.
+constexpr std::pair<std::string_view, std::string_view> kLineBreaks[] = {
+    {"\n", "\\n"}, {"\r", "\\r"}, {"\v", "\\v"}, {"\f", "\\f"},
+    {"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+
+void appendOnOneLine(std::string& line, std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& [lineBreak, written] : kLineBreaks) {
+            if (text.substr(i).starts_with(lineBreak)) {
+                line += written;
+                i += lineBreak.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) line += text[i++];
+    }
+}
+
+}  // namespace
+
 std::string TraceLog::formatLine(std::string_view text) const {
     std::time_t t = std::chrono::system_clock::to_time_t(clock_());
     std::tm tm{};
@@ -28,7 +55,7 @@ std::string TraceLog::formatLine(std::string_view text) const {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%d/%m/%Y %H:%M:%S", &tm);
     std::string line = "[" + std::to_string(lineCounter_) + "] " + stamp + " - ";
-    line.append(text);
+    appendOnOneLine(line, text);
     return line;
 }
 

@@ -28,6 +28,7 @@ public:
     int IndexOfWebView(const WebKitWebView* view) const;
     int TabIndexOfBrowser(const web::BrowserView* browser) const;
     TvlmBrowserListItem& Get(int index) { return *items_.at(static_cast<size_t>(index)); }
+    const TvlmBrowserListItem& Get(int index) const { return *items_.at(static_cast<size_t>(index)); }
     int Count() const { return static_cast<int>(items_.size()); }
     std::unique_ptr<TvlmBrowserListItem> Remove(int index);
 

@@ -130,11 +130,21 @@ namespace {
 
 gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
-    if (!events.prompt || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
+    const char* kind = "alert";
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT: break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            kind = "confirm";
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = "prompt"; break;  // unanswered: the page gets null
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            kind = "beforeunload";
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            break;
+    }
     const gchar* message = webkit_script_dialog_get_message(dialog);
-    const std::optional<std::string> answer = events.prompt(message != nullptr ? message : "");
-    if (!answer) return FALSE;
-    webkit_script_dialog_prompt_set_text(dialog, answer->c_str());
+    if (events.scriptDialog) events.scriptDialog(kind, message != nullptr ? message : "");
     return TRUE;
 }
 
@@ -269,6 +279,7 @@ namespace {
 struct ExecHandler {
     std::weak_ptr<bool> viewAlive;
     std::function<void(const std::string&)> failed;
+    std::function<void()> ran;
 };
 
 void onExecDone(GObject* source, GAsyncResult* res, gpointer data) {
@@ -276,17 +287,23 @@ void onExecDone(GObject* source, GAsyncResult* res, gpointer data) {
     GError* err = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &err);
     if (value != nullptr) g_object_unref(value);
+    const bool alive = !handler->viewAlive.expired();
     if (err != nullptr) {
-        if (handler->failed && !handler->viewAlive.expired()) handler->failed(err->message);
+        // A script that threw still ran; only a page that went away did not.
+        const bool ran = err->domain == WEBKIT_JAVASCRIPT_ERROR;
+        if (handler->failed && alive) handler->failed(err->message);
         g_error_free(err);
+        if (!ran) return;
     }
+    if (handler->ran && alive) handler->ran();
 }
 
 }  // namespace
 
-void BrowserView::execScript(std::string_view script, std::function<void(const std::string&)> failed) {
+void BrowserView::execScript(std::string_view script, std::function<void(const std::string&)> failed,
+                             std::function<void()> ran) {
     const std::string code(script);
-    auto* handler = new ExecHandler{alive_, std::move(failed)};
+    auto* handler = new ExecHandler{alive_, std::move(failed), std::move(ran)};
     webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
                                         nullptr, &onExecDone, handler);
 }

@@ -37,8 +37,11 @@ struct BrowserEvents {
     std::function<WebKitWebView*()> newWindow;
     std::function<void()> webProcessEnded;  // crashed or killed; the page is gone
     std::function<void(const std::string& uri, const std::string& message)> loadFailed;
-    // A prompt() of the page: the answer to give it, or none to let it show as usual.
-    std::function<std::optional<std::string>(const std::string& message)> prompt;
+    // A script dialog of the page ("alert", "confirm", "prompt" or "beforeunload") with its text. None
+    // is ever shown: a dialog would hold the page's web process, and with it every page sharing it,
+    // until someone answers it, which a remote cannot. Alerts are dismissed, confirm and prompt
+    // answer "cancel", and a page being left is always let go.
+    std::function<void(const std::string& kind, const std::string& message)> scriptDialog;
 };
 
 class BrowserView {
@@ -74,12 +77,18 @@ public:
     std::string callSync(std::string_view body, std::initializer_list<std::pair<const char*, std::string_view>> args,
                          const std::string& world, std::chrono::milliseconds timeout = kDefaultTimeout);
     // Runs a script in the page without waiting for it; its result is dropped, a failure goes to
-    // failed when given.
-    void execScript(std::string_view script, std::function<void(const std::string&)> failed = {});
+    // failed when given, and ran is told once the page has run it.
+    void execScript(std::string_view script, std::function<void(const std::string&)> failed = {},
+                    std::function<void()> ran = {});
     void reload() { webkit_web_view_reload(view_); }
     // While the page waits in a call of ours, nothing may wait on the page: calls into it fail at once.
     void setPageWaiting(bool on) { pageWaiting_ = on; }
     void stop() { webkit_web_view_stop_loading(view_); }
+    // Ends the page's web process: for a page that no longer answers.
+    void terminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
+    // Whether a page left for another is kept to come back to; a page kept so would come back
+    // without being made anew.
+    void setPageCache(bool on) { webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), on); }
 
     // Input the program itself gives the page, delivered straight to the view's widget: a key going
     // down or up, a key typed (down then up), a left click at a screen position (clamped into the view).

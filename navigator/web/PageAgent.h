@@ -75,7 +75,7 @@ private:
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
 };
 
-// The texts of our scripts compiled into the program, by name ("page-agent.js", "bridge-shim.js").
+// The texts of our scripts compiled into the program, by name ("page-agent.js").
 std::string webScript(const std::string& name);
 std::string pageAgentScript();
 

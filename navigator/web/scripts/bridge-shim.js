@@ -1,19 +1,22 @@
-// window.external for the navigator's own pages: each member passes its call to the navigator
-// through a prompt carrying a private mark, and gets back the value, the page functions to call
-// before the call returns, or an error. Installed before any page script runs, so the page cannot
-// change the functions it relies on.
-(() => {
+// window.external for a trusted top document. The page-bridge module runs this in the page's world
+// when the document's window is created, before any page script, and keeps what it returns to
+// itself: send (the channel to the navigator, bound to this document) never becomes reachable from
+// the page. The native object `external` asks the returned function for each member it is read for.
+((send, external, members) => {
   'use strict';
-  const MARK = '@VLM_BRIDGE_MARK@';
-  const MEMBERS = @VLM_BRIDGE_MEMBERS@;  // [name, isProperty] pairs
-  const ask = window.prompt.bind(window);
   const { stringify, parse } = JSON;
+  const apply = Reflect.apply;
+  const getElementsByTagName = Document.prototype.getElementsByTagName;
+  const getAttribute = Element.prototype.getAttribute;
+  const doc = document;
   const report = typeof window.reportError === 'function' ? window.reportError.bind(window)
                                                           : (e) => setTimeout(() => { throw e; });
 
+  // Page functions given in the reply run before the call returns, in order; one that fails is
+  // reported and the others still run.
   function call(name, args) {
-    const answer = ask(MARK + stringify({ m: name, a: args }));
-    const reply = answer == null ? { error: 'the navigator did not answer' } : parse(answer);
+    const answer = send(name, stringify(args));
+    const reply = typeof answer === 'string' ? parse(answer) : { error: 'the navigator did not answer' };
     for (const cb of reply.callbacks || []) {
       if (cb.script !== undefined) {
         try { (0, eval)(cb.script); } catch (e) { report(e); }
@@ -24,24 +27,31 @@
         report(new ReferenceError("Can't find variable: " + cb.fn));
         continue;
       }
-      try { f.apply(window, cb.args || []); } catch (e) { report(e); }
+      try { apply(f, window, cb.args || []); } catch (e) { report(e); }
     }
     if (reply.error) throw new Error(reply.error);
     return reply.ret;
   }
 
-  const bridge = {};
-  for (const [name, isProperty] of MEMBERS) {
-    if (isProperty) Object.defineProperty(bridge, name, { get: () => call(name, []), enumerable: true });
-    else Object.defineProperty(bridge, name, { value: (...args) => call(name, args), enumerable: true });
-  }
-  Object.freeze(bridge);
+  const isProperty = Object.create(null);
+  for (const [name, property] of members) isProperty[name] = property;
+  const functions = Object.create(null);
 
-  // Only a page that declares the navigator interface has window.external.
+  // Only a page that declares the navigator interface sees window.external.
   const declared = () => {
-    for (const m of document.getElementsByTagName('META'))
-      if (m.getAttribute('name') === 'VLMINTERFACE' && m.getAttribute('content') === 'IVELMOTV') return true;
+    const metas = apply(getElementsByTagName, doc, ['META']);
+    for (let i = 0; i < metas.length; ++i) {
+      const m = metas[i];
+      if (apply(getAttribute, m, ['name']) === 'VLMINTERFACE' && apply(getAttribute, m, ['content']) === 'IVELMOTV')
+        return true;
+    }
     return false;
   };
-  Object.defineProperty(window, 'external', { get: () => (declared() ? bridge : undefined), configurable: false });
-})();
+  Object.defineProperty(window, 'external', { get: () => (declared() ? external : undefined), configurable: false });
+
+  return (name) => {
+    if (!(name in isProperty)) return undefined;
+    if (isProperty[name]) return call(name, []);
+    return functions[name] || (functions[name] = (...args) => call(name, args));
+  };
+})

@@ -15,7 +15,7 @@ TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
     EXPECT_EQ(count("SinkAnchorEventGoToBanner = true"), 1);
     EXPECT_EQ(count("SinkAnchorEventToggleBanner = true"), 1);
     EXPECT_EQ(count("execute : delphi_LaunchVelmotv()"), 1);
-    EXPECT_TRUE(form->Wb1GetExternal(0));
+    EXPECT_TRUE(form->hasBridge(0));
     EXPECT_FALSE(fs::exists(dir / "prog" / "main.html"));
 
     // On a navigator page the banner focus is the page's to show.
@@ -31,7 +31,7 @@ TEST_F(MainWindow, AForeignPageMovesToATabAndTheStartPageComesBack) {
     EXPECT_EQ(form->browsers().Count(), 2);
     EXPECT_EQ(uri(1), pages().url("plain.html"));
     EXPECT_EQ(uri(0).rfind("file://", 0), 0u) << uri(0);
-    EXPECT_FALSE(form->Wb1GetExternal(1));
+    EXPECT_FALSE(form->hasBridge(1));
     // The pop-up page got its first highlight: the top-most link.
     ASSERT_NE(form->browsers().Get(1).list->Highlighted, nullptr);
     EXPECT_EQ(form->browsers().Get(1).list->Highlighted->ElementIndex, 0);

@@ -36,6 +36,7 @@ public:
         fs::copy_file(executable, exe_);
         for (const char* f : {"resscript.gresource", "ResInterface.gresource", "VlmCss.bin"})
             fs::copy_file(built / f, dir_ / "prog" / f);
+        fs::copy(built / "web-extensions", dir_ / "prog" / "web-extensions", fs::copy_options::recursive);
     }
     ~Navigator() {
         if (pid_ > 0) {

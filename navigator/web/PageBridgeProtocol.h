@@ -1,0 +1,35 @@
+#pragma once
+// The private conversation between the navigator and the page-bridge module in each web process:
+// a peer-to-peer D-Bus connection whose address the navigator hands to the module when the web
+// process starts. Shared by both sides so that they cannot drift apart.
+
+namespace vlm::web::bridgeprotocol {
+
+inline constexpr const char* kObjectPath = "/org/velmotv/PageBridge";
+inline constexpr const char* kInterface = "org.velmotv.PageBridge";
+inline constexpr const char* kIntrospection =
+    "<node>"
+    "  <interface name='org.velmotv.PageBridge'>"
+    // A top document was created in a page: the token that its calls must carry (empty: no bridge)
+    // and the members of window.external as [name, isProperty] pairs in JSON.
+    "    <method name='Open'>"
+    "      <arg type='t' name='page' direction='in'/>"
+    "      <arg type='s' name='uri' direction='in'/>"
+    "      <arg type='s' name='token' direction='out'/>"
+    "      <arg type='s' name='members' direction='out'/>"
+    "    </method>"
+    // A member called by that document: {ret, callbacks[], error} in JSON.
+    "    <method name='Call'>"
+    "      <arg type='t' name='page' direction='in'/>"
+    "      <arg type='s' name='token' direction='in'/>"
+    "      <arg type='s' name='member' direction='in'/>"
+    "      <arg type='s' name='arguments' direction='in'/>"
+    "      <arg type='s' name='reply' direction='out'/>"
+    "    </method>"
+    "  </interface>"
+    "</node>";
+
+// Where the module lives, under the program's resource folder.
+inline constexpr const char* kExtensionsFolder = "web-extensions";
+
+}  // namespace vlm::web::bridgeprotocol
