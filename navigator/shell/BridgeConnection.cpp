@@ -54,7 +54,8 @@ void BridgeConnection::documentReplaced() {
 
 std::string BridgeConnection::onCall(const std::string& member, const std::string& arguments) {
     json out;
-    if (inCall_) return json{{"error", "the navigator is busy with another call"}}.dump();
+    // A call still running for a page that is gone does not keep its successor out.
+    if (inCall_ && !callerGone_) return json{{"error", "the navigator is busy with another call"}}.dump();
     inCall_ = true;
     callerGone_ = false;
     collected_.clear();

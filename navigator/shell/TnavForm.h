@@ -50,6 +50,7 @@ struct ShellEnvironment {
 enum class FocusZone { Page, Banner, Tabs, CloseButton };
 
 class BridgeConnection;
+class Downloads;
 
 class TnavForm : public Gtk::Window {
 public:
@@ -228,6 +229,7 @@ private:
     std::unique_ptr<platform::CdAudioDevice> cd_;
     std::unique_ptr<library::TVlmmediabib> mediabib_;
     std::unique_ptr<BridgeConnection> bridge_;
+    std::unique_ptr<Downloads> downloads_;
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     LaunchState launch_;

@@ -8,6 +8,7 @@
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/shell/BridgeConnection.h"
+#include "navigator/shell/Downloads.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "platform/cdaudio/CdAudioDevice.h"
 #include "platform/drives/FileSystem.h"
@@ -54,6 +55,7 @@ void TnavForm::createLibrary() {
     mediabib_ = std::make_unique<library::TVlmmediabib>(std::move(services));
     libraryScanning = [this] { return mediabib_->ScanRunning(); };
     bridge_ = std::make_unique<BridgeConnection>(*this);
+    downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder, [this](std::string_view l) { LogWrite(l); });
 }
 
 TnavForm::~TnavForm() {

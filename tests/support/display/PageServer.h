@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,13 +32,19 @@ public:
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
 
-    std::string url(const std::string& page) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + page;
+    std::string url(const std::string& page) const { return origin() + "/" + page; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // How many times a path (without its query) was asked for.
+    int requests(const std::string& path) const {
+        const auto it = requests_.find(path);
+        return it == requests_.end() ? 0 : it->second;
     }
 
 private:
     static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
-        const auto& root = static_cast<PageServer*>(self)->root_;
+        auto* me = static_cast<PageServer*>(self);
+        ++me->requests_[path];
+        const auto& root = me->root_;
         const std::filesystem::path file = root / std::filesystem::path(path).relative_path();
         std::ifstream in(file, std::ios::binary);
         if (std::string(path).find("..") != std::string::npos || !in) {
@@ -54,6 +61,7 @@ private:
     }
 
     std::filesystem::path root_;
+    std::map<std::string, int> requests_;
     SoupServer* server_ = nullptr;
     int port_ = 0;
 };
