@@ -210,5 +210,35 @@ TEST_F(BridgeGate, APageGoneInTheMiddleOfACallLeavesItsSuccessorWorking) {
     EXPECT_EQ(count("after the crash"), 1);
 }
 
+TEST_F(BridgeGate, DownloadsGoToTheUsersDownloadFolderAndNeverIntoTheProgramFolder) {
+    const fs::path downloads = dir / "Téléchargements";
+    auto useDownloadFolder = [&](const fs::path& folder) {
+        vlm::test::writeFile(dir / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + folder.string() + "\"\n");
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        g_reload_user_special_dirs_cache();
+    };
+    useDownloadFolder(downloads);
+    const std::string data("PK\x03\x04\0\x01\x02\xff", 8);  // nothing a browser would show
+    vlm::test::writeFile(dir / "site" / ".report.bin", data);
+    start();
+    auto download = [&](int finished) {
+        form->NavigateTo(form->OpenPopupView(), site_.url(".report.bin"));
+        return waitUntil([&] { return count("TnavForm.Download.") == finished; });
+    };
+    ASSERT_TRUE(download(1));
+    ASSERT_TRUE(download(2));
+    // No hidden file, and the second one does not overwrite the first.
+    EXPECT_EQ(vlm::test::readFile(downloads / "report.bin"), data);
+    EXPECT_EQ(vlm::test::readFile(downloads / "report (1).bin"), data);
+    EXPECT_EQ(count("TnavForm.Download : " + site_.url(".report.bin") + " -> " + (downloads / "report.bin").string()), 1);
+    EXPECT_EQ(count("TnavForm.Download.Finished : " + (downloads / "report (1).bin").string()), 1);
+
+    useDownloadFolder(dir / "prog" / "downloads");
+    form->NavigateTo(form->OpenPopupView(), site_.url(".report.bin"));
+    ASSERT_TRUE(waitUntil([&] { return count("is in the program folder") == 1; }));
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_FALSE(fs::exists(dir / "prog" / "downloads"));
+}
+
 }  // namespace
 }  // namespace vlm::shell

@@ -56,6 +56,16 @@ TEST_F(TraceLogTest, LinesAreNumberedTimeStampedAndAppendedToTheFile) {
     EXPECT_EQ(log.lineCounter(), 3);
 }
 
+TEST_F(TraceLogTest, TextWithLineBreaksStaysOnItsOwnLine) {
+    // What a page logs cannot start a line that reads as one of the navigator's own.
+    TraceLog log = makeLog(true);
+    log.create();
+    log.LogWrite("page: a\r\n[2] 11/12/2026 14:03:27 - TnavForm.forged\nb\v\f\u0085c\u2028d\u2029e \\n é");
+    EXPECT_EQ(readFile(file()),
+              "[1] 11/12/2026 14:03:27 - page: a\\r\\n[2] 11/12/2026 14:03:27 - TnavForm.forged\\nb\\v\\f"
+              "\\u0085c\\u2028d\\u2029e \\n é\n");
+}
+
 TEST_F(TraceLogTest, WithLoggingOffNothingIsWrittenAnywhere) {
     writeFile(file(), "last run\n");
     TraceLog log = makeLog(false);
