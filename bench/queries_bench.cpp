@@ -22,73 +22,13 @@
 #include "navigator/library/PageForm.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TransferDocument.h"
+#include "BenchLibrary.h"
 
 using namespace vlm;
 using namespace vlm::library;
+using namespace vlm::bench;
 
 namespace {
-
-constexpr int kRecords = 100000, kArtists = 1000, kAlbums = 8000, kBigArtistTitles = 1000;
-
-int artistOfAlbum(int album) {
-    return (album - 1) % kArtists + 1;
-}
-
-// Record i (from 0): the first thousand belong to artist 1's albums, the rest spread over all albums.
-int albumOfRecord(int i) {
-    return i < kBigArtistTitles ? 1 + kArtists * (i % 8) : i % kAlbums + 1;
-}
-
-void fillLibrary(Tdmml& dm) {
-    Table& artists = dm.CdArtist();
-    for (int a = 1; a <= kArtists; ++a) {
-        artists.insert();
-        artists.setField("ident", a);
-        artists.setField("ArtistName", "Artiste " + std::to_string(a));
-        artists.post();
-    }
-    Table& albums = dm.cdmp3album();
-    Table& links = dm.cdArtistAlbum();
-    for (int b = 1; b <= kAlbums; ++b) {
-        albums.insert();
-        albums.setField("ident", b);
-        albums.setField("albumname", "Album " + std::to_string(b));
-        albums.setField("ArtistIdent", 0);
-        albums.post();
-        links.insert();
-        for (auto [field, value] : {std::pair<const char*, Value>{"AlbumIdent", b},
-                                    {"ArtistIdent", artistOfAlbum(b)},
-                                    {"AlbumName", "Album " + std::to_string(b)},
-                                    {"ArtistName", "Artiste " + std::to_string(artistOfAlbum(b))},
-                                    {"Ident", b}})
-            links.setField(field, value);
-        links.post();
-    }
-    Table& media = dm.cdmediabib();
-    for (int i = 0; i < kRecords; ++i) {
-        const int album = albumOfRecord(i), artist = artistOfAlbum(album);
-        media.insert();
-        media.setField("Ident", i + 1);
-        media.setField("MediaFileName", "C:\\Musique\\A" + std::to_string(artist) + "\\B" +
-                                            std::to_string(album) + "\\" + std::to_string(i) + ".mp3");
-        media.setField("MediaTitle", "Titre " + std::to_string(i));
-        media.setField("MediaArtistIdent", artist);
-        media.setField("MediaMp3GenreIdent", 1);
-        media.setField("MediaMp3AlbumIdent", album);
-        media.setField("MediaTrack", std::to_string(i % 12 + 1));
-        media.setField("MediaTrackInteger", i % 12 + 1);
-        media.setField("MediaDuration", "185000");
-        media.setField("MediaType", std::string(AudioFileWMedia));
-        media.setField("MediaArtistName", "Artiste " + std::to_string(artist));
-        media.setField("MediaMp3GenreName", std::string("Pop"));
-        media.setField("MediaMp3AlbumName", "Album " + std::to_string(album));
-        media.setField("MediaPathName",
-                       "C:\\Musique\\A" + std::to_string(artist) + "\\B" + std::to_string(album) + "\\");
-        media.setField("MediaDrive", std::string("C"));
-        media.post();
-    }
-    dm.SaveAll();
-}
 
 double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> times;

@@ -276,6 +276,12 @@ void TnavForm::removePopupEntry(int tab) {
     for (int i = index; i < browsers_.Count(); ++i) browsers_.Get(i).tabIndex = i - 1;
     item->browser->events() = {};
     tabs_.remove_page(tab);
+    // A foreign page moved out of the main view waits there, hidden, until its tab has loaded; a tab
+    // closed before that must not bring it back into sight.
+    if (reloadStartPage_ && !closing_) {
+        reloadStartPage_ = false;
+        ReloadStartPage();
+    }
 }
 
 void TnavForm::actionFocusClosePopUp() {
