@@ -25,31 +25,19 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchLibrary.h"
+#include "BenchWindow.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/spatial/PageMarker.h"
 #include "platform/drives/FileSystem.h"
 
 using namespace vlm;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::waitUntil;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kCallsPerBatch = 50, kFolderCallsPerBatch = 10;
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Script that runs `call` in batches and returns each batch's average time per call in ms.
 std::string batches(int count, int perBatch, const std::string& call) {
@@ -77,17 +65,10 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
     setenv("GDK_BACKEND", "x11", 1);
     Gtk::Main kit(argc, argv);
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    const fs::path dir = fs::temp_directory_path() / ("bridge_bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "prog");
-    platform::DriveMap drives = platform::DriveMap::parse("C=" + dir.string() + ";Z=/");
-    platform::RegistryStore registry(dir / "registry");
-    shell::TraceLog log(drives);
-    platform::X11ScreenSaver screenSaver;
-    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", bin};
+    bench::BenchEnvironment env("bridge_bench");
     {
-        platform::FileSystem files(drives);
-        library::Tdmml dm(folders.programFolder, files, nullptr);
+        platform::FileSystem files(env.drives);
+        library::Tdmml dm(env.folders.programFolder, files, nullptr);
         dm.DataModuleCreate();
         bench::fillLibrary(dm);
     }
@@ -95,13 +76,13 @@ int main(int argc, char** argv) {
                              "'><meta name='VLMINTERFACE' content='IVELMOTV'><script>let got = 0;"
                              "function delphiMsg_PLNbItems(n) { got += n.length; }"
                              "function delphiMsg_MBFolderDataLoaded(d) { got += d.length; }</script>";
-    std::ofstream(dir / "prog" / "bench.html") << "<!DOCTYPE html><html><head>" << head << "</head><body></body></html>";
+    std::ofstream(env.dir / "prog" / "bench.html") << "<!DOCTYPE html><html><head>" << head << "</head><body></body></html>";
     int status = 0;
     {
-        shell::TnavForm form({drives, registry, folders, log, screenSaver}, {});
+        shell::TnavForm form(env.shell(), {});
         form.show();
         if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
-        form.NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "bench.html").string()));
+        form.NavigateTo(0, env.pageUri("bench.html"));
         if (!waitUntil([&] {
                 return form.mainView().uri().find("bench.html") != std::string::npos &&
                        form.mainView().readyState() == 4 && form.hasBridge(0);
@@ -141,6 +122,5 @@ int main(int argc, char** argv) {
                     "median of %d batches of %d: %.3f ms (goal <= 8 ms)\n",
                     count, kFolderCallsPerBatch, folder);
     }
-    fs::remove_all(dir);
     return status;
 }

@@ -19,32 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/spatial/Highlight.h"
 #include "navigator/spatial/PageMarker.h"
 
 using namespace vlm;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::waitUntil;
 namespace fs = std::filesystem;
 
 namespace {
 
 using HandleKeyFn = int (*)(int, int, int);
 constexpr int kDownKey = 31;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
@@ -72,13 +61,8 @@ int main(int argc, char** argv) {
     }
     auto HandleKey = reinterpret_cast<HandleKeyFn>(dlsym(plugin, "HandleKey"));
 
-    const fs::path dir = fs::temp_directory_path() / ("remote_bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "prog");
-    platform::DriveMap drives = platform::DriveMap::parse("C=" + dir.string() + ";Z=/");
-    platform::RegistryStore registry(dir / "registry");
-    shell::TraceLog log(drives);
-    platform::X11ScreenSaver screenSaver;
-    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", bin};
+    bench::BenchEnvironment env("remote_bench");
+    const fs::path& dir = env.dir;
     write(dir / "prog" / "plain.html", gridPage(""));
     write(dir / "prog" / "nav.html",
           gridPage(("<meta name='VELMOTV' content='" + std::string(spatial::kNavigatorPageMarker) +
@@ -87,13 +71,13 @@ int main(int argc, char** argv) {
                        .c_str()));
     int status = 0;
     {
-        shell::TnavForm form({drives, registry, folders, log, screenSaver}, {});
+        shell::TnavForm form(env.shell(), {});
         form.show();
         if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
 
         // A plain page in a pop-up view: the highlight moves down the first column and back.
         const int view = form.OpenPopupView();
-        form.NavigateTo(view, Glib::filename_to_uri((dir / "prog" / "plain.html").string()));
+        form.NavigateTo(view, env.pageUri("plain.html"));
         waitUntil([&] { return form.browsers().Get(view).list->Highlighted != nullptr; });
         std::vector<double> plain;
         for (int i = 0; i < runs; ++i) {
@@ -111,7 +95,7 @@ int main(int argc, char** argv) {
         WebKitUserContentManager* content = form.mainView().contentManager();
         webkit_user_content_manager_register_script_message_handler(content, "vlmBench");
         g_signal_connect(content, "script-message-received::vlmBench", G_CALLBACK(onDown), nullptr);
-        form.NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "nav.html").string()));
+        form.NavigateTo(0, env.pageUri("nav.html"));
         waitUntil([&] { return form.mainView().uri().find("nav.html") != std::string::npos && form.mainView().readyState() == 4; });
         waitUntil([] { return false; }, std::chrono::seconds(1));
         std::vector<double> navigator;
@@ -129,6 +113,5 @@ int main(int argc, char** argv) {
                     runs, median(navigator));
         if (status != 0) std::fprintf(stderr, "remote_bench: some commands did not arrive in time\n");
     }
-    fs::remove_all(dir);
     return status;
 }
