@@ -1,5 +1,8 @@
 #include "navigator/web/PageBridge.h"
 
+#include <unistd.h>
+
+#include <fstream>
 #include <random>
 
 #include "navigator/web/PageBridgeProtocol.h"
@@ -23,6 +26,29 @@ std::string newToken() {
     return token;
 }
 
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');  // the command name may hold anything, even spaces and ")"
+    if (end == std::string::npos) return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(line.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// Only our own web processes may talk to us (WebKit starts them, possibly through its sandbox
+// launcher): any other process of the user could otherwise ask for a page's token.
+gboolean onAuthorizePeer(GDBusAuthObserver*, GIOStream*, GCredentials* credentials, gpointer) {
+    if (credentials == nullptr || g_credentials_get_unix_user(credentials, nullptr) != getuid()) return FALSE;
+    pid_t pid = g_credentials_get_unix_pid(credentials, nullptr);
+    for (int generation = 0; generation < 3 && pid > 1; ++generation) {
+        pid = parentOf(pid);
+        if (pid == getpid()) return TRUE;
+    }
+    return FALSE;
+}
+
 void onInitializeWebExtensions(WebKitWebContext* context, gpointer address) {
     webkit_web_context_set_web_extensions_initialization_user_data(
         context, g_variant_new("(s)", static_cast<const char*>(address)));
@@ -41,9 +67,12 @@ PageBridge::PageBridge(const std::filesystem::path& extensionsFolder) {
     introspection_ = g_dbus_node_info_new_for_xml(protocol::kIntrospection, nullptr);
     gchar* guid = g_dbus_generate_guid();
     GError* error = nullptr;
-    // An abstract socket with a random name, open to processes of this user only.
+    // An abstract socket with a random name, open to the web processes of this program only.
+    GDBusAuthObserver* observer = g_dbus_auth_observer_new();
+    g_signal_connect(observer, "authorize-authenticated-peer", G_CALLBACK(onAuthorizePeer), nullptr);
     server_ = g_dbus_server_new_sync("unix:tmpdir=/tmp", G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER, guid,
-                                     nullptr, nullptr, &error);
+                                     observer, nullptr, &error);
+    g_object_unref(observer);
     g_free(guid);
     if (server_ == nullptr) {
         g_warning("the page bridge cannot listen: %s", error->message);

@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/Settings.h"
+#include "navigator/web/PageBridge.h"
 
 namespace vlm::shell {
 namespace {
@@ -153,6 +154,29 @@ TEST_F(BridgeGate, FramesAndPopupsOfATrustedPageCannotReachItsBridge) {
               R"(["undefined",false])");
     EXPECT_EQ(form->mainView().evalSync("typeof window.external.delphi_AddLog"), "\"function\"");
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_AddLog"), 0);
+}
+
+TEST_F(BridgeGate, OnlyTheProgramsOwnWebProcessesReachTheBridge) {
+    start();
+    const std::string address = web::PageBridge::existing()->address();
+    ASSERT_FALSE(address.empty());
+    // Any other process of the user, even knowing where the bridge listens: here, the program itself.
+    struct Attempt {
+        bool done = false;
+        GDBusConnection* connection = nullptr;
+    } attempt;
+    g_dbus_connection_new_for_address(
+        address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            auto* a = static_cast<Attempt*>(data);
+            a->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+            a->done = true;
+        },
+        &attempt);
+    ASSERT_TRUE(waitUntil([&] { return attempt.done; }));
+    EXPECT_EQ(attempt.connection, nullptr);
+    if (attempt.connection != nullptr) g_object_unref(attempt.connection);
+    EXPECT_TRUE(form->hasBridge(0));
 }
 
 TEST_F(BridgeGate, ACloseRequestEndsTheProgramWhenThePageCannotAnswerIt) {
