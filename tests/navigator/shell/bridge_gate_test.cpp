@@ -140,6 +140,19 @@ TEST_F(BridgeGate, AForeignStartupPageOpensOneTabAndTheBuiltInStartPageIsShown) 
     EXPECT_EQ(trustedOrigins(), "none");
 }
 
+TEST_F(BridgeGate, WithEveryTabTakenAForeignPageIsDroppedAndTheStartPageComesBack) {
+    start();
+    while (form->OpenPopupView() >= 0) {
+    }
+    ASSERT_EQ(form->browsers().Count(), 17);
+    const int launchesBefore = launches();
+    form->NavigateTo(0, site_.url("attack.html"));
+    ASSERT_TRUE(waitUntil([&] { return backOnTheStartPage(launchesBefore); }));
+    EXPECT_EQ(form->browsers().Count(), 17);
+    EXPECT_EQ(site_.requests("/attack.html"), 1);
+    EXPECT_EQ(count("foreign page call"), 0);
+}
+
 TEST_F(BridgeGate, FramesAndPopupsOfATrustedPageCannotReachItsBridge) {
     start();
     showOwnNavigatorPage("framed.html", "<meta name='VLMINTERFACE' content='IVELMOTV'>",
