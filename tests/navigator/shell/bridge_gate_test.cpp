@@ -31,7 +31,12 @@ addEventListener('unload', attack);
 
 class BridgeGate : public MainWindow {
 protected:
-    BridgeGate() : site_((fs::create_directories(dir / "site"), dir / "site")) {
+    BridgeGate()
+        : site_((fs::create_directories(dir / "site"), dir / "site")),
+          service_((fs::create_directories(dir / "service"), dir / "service")) {
+        // The service's own pages come from a web server of their own, an origin the user trusts.
+        registry.createKey(platform::RootKey::CurrentUser, kNavigatorKey);
+        registry.writeString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins", service_.origin());
         put("attack.html", kAttackPage);
         // The opener is the trusted page; a foreign pop-up may still send it somewhere.
         put("navigate-opener.html", "<script>opener.location = '" + site_.url("attack.html") + "';</script>");
@@ -48,16 +53,16 @@ protected:
     void put(const std::string& name, const std::string& html) {
         vlm::test::writeFile(dir / "site" / name, "<!DOCTYPE html><html><body>" + html + "</body></html>");
     }
-    // A trusted navigator page of the program's own that may leave the main view before it completes.
+    // A trusted navigator page of the service's that may leave the main view before it completes.
     void openPortal(const std::string& body) {
-        vlm::test::writeFile(dir / "prog" / "portal.html",
+        vlm::test::writeFile(dir / "service" / "portal.html",
                              "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
                                  std::string(spatial::kNavigatorPageMarker) +
                                  "'><meta name='VLMINTERFACE' content='IVELMOTV'></head><body>" + body + "</body></html>");
-        form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / "portal.html").string()));
+        form->NavigateTo(0, service_.url("portal.html"));
     }
-    std::string trustedOrigins() {
-        return registry.readString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins").value_or("none");
+    bool trustedOriginsUnchanged() {
+        return registry.readString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins") == service_.origin();
     }
     int launches() const { return count("execute : delphi_Launch"); }
     // The main view shows the start page again and has run its launch function.
@@ -66,10 +71,11 @@ protected:
     }
 
     vlm::testing::PageServer site_;
+    vlm::testing::PageServer service_;
 };
 
 TEST_F(BridgeGate, NoForeignDocumentEverGetsTheBridgeWhateverWayItReachesTheMainView) {
-    enum class Goes { ToTheMainView, ToAPopup, Unknown };  // Unknown: the engine may stop it on its way
+    enum class Goes { ToTheMainView, ToAPopup };
     struct Attack {
         const char* name;
         std::string portalBody;
@@ -81,7 +87,7 @@ TEST_F(BridgeGate, NoForeignDocumentEverGetsTheBridgeWhateverWayItReachesTheMain
         {"a pop-up of the trusted page navigates its opener",
          "<script>window.open('" + site_.url("navigate-opener.html") + "');</script>", Goes::ToTheMainView},
         {"a third-party frame sets top.location", "<iframe src='" + site_.url("top-navigation.html") + "'></iframe>",
-         Goes::Unknown},
+         Goes::ToTheMainView},
         {"a third-party frame steals prompt in a pop-up of its own",
          "<iframe src='" + site_.url("prompt-thief.html") + "'></iframe>", Goes::ToAPopup},
     };
@@ -91,15 +97,12 @@ TEST_F(BridgeGate, NoForeignDocumentEverGetsTheBridgeWhateverWayItReachesTheMain
         const int before = site_.requests("/attack.html");
         const int launchesBefore = launches();
         openPortal(attack.portalBody);
-        const bool loadedAttack = waitUntil([&] { return site_.requests("/attack.html") > before; }, 5s);
-        if (attack.goes != Goes::Unknown) {
-            ASSERT_TRUE(loadedAttack);
-        }
+        ASSERT_TRUE(waitUntil([&] { return site_.requests("/attack.html") > before; }, 5s));
         if (attack.goes == Goes::ToTheMainView) {
             EXPECT_TRUE(waitUntil([&] { return backOnTheStartPage(launchesBefore); }));
         }
         waitUntil([] { return false; }, 1500ms);  // the attacks go on for a while
-        EXPECT_EQ(trustedOrigins(), "none");
+        EXPECT_TRUE(trustedOriginsUnchanged());
         EXPECT_EQ(count("foreign page call"), 0);
         EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_RESetRegisterValue"), 0);
         EXPECT_EQ(site_.requests("/leak"), 0);
@@ -137,7 +140,7 @@ TEST_F(BridgeGate, AForeignStartupPageOpensOneTabAndTheBuiltInStartPageIsShown) 
     EXPECT_EQ(form->browsers().Count(), 2);
     EXPECT_EQ(site_.requests("/attack.html"), 2);  // in the main view once, then in its tab
     EXPECT_EQ(count("is not a page of the navigator"), 1);
-    EXPECT_EQ(trustedOrigins(), "none");
+    EXPECT_TRUE(trustedOriginsUnchanged());
 }
 
 TEST_F(BridgeGate, WithEveryTabTakenAForeignPageIsDroppedAndTheStartPageComesBack) {
