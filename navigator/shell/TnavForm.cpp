@@ -142,7 +142,7 @@ void TnavForm::connectViewEvents(int view) {
     };
     ev.webProcessEnded = [this, browser, main] {
         if (main) mainProcessEnded_ = true;
-        if (!closing_) guarded([&] { webProcessEnded(browser); });
+        if (!closing_ && !forcedClose_) guarded([&] { webProcessEnded(browser); });
     };
     item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) { guarded([&] { Wb1ScriptError(e); }); };
     // The clicks on the page's gotoBanner and toggleBanner anchors; the link's own action goes on.
