@@ -7,16 +7,41 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/Text.h"
+
 namespace vlm::test {
 
 struct Id3Frame {
-    std::string id;    // four characters, e.g. "TIT2"
+    std::string id;    // four characters, e.g. "TIT2"; three in an ID3v2.2 tag
     std::string data;  // the frame's data as stored
+    std::string flags = std::string(2, '\0');  // ID3v2.3 and 2.4 only
 };
 
 // Text frame data as most taggers write it: encoding byte 0 (single-byte), then the text.
 inline std::string textFrame(std::string_view text) {
     return std::string(1, '\0') + std::string(text);
+}
+
+// Text frame data in UTF-16 with a byte-order mark (encoding 1), as lame, eyeD3 and ffmpeg write
+// non-ASCII texts; big-endian when asked.
+inline std::string utf16TextFrame(std::string_view utf8, bool bigEndian = false) {
+    std::string units = text::utf8ToUtf16le(utf8);
+    if (bigEndian)
+        for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+    return std::string(1, '\x01') + (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + units;
+}
+
+// Text frame data in UTF-8 (encoding 3), the ID3v2.4 default of eyeD3, mutagen and ffmpeg.
+inline std::string utf8TextFrame(std::string_view utf8) { return std::string(1, '\x03') + std::string(utf8); }
+
+// Each 0xFF followed by a NUL byte: the unsynchronisation scheme, applied everywhere it may be.
+inline std::string unsynchronised(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        out.push_back(c);
+        if (static_cast<unsigned char>(c) == 0xFF) out.push_back('\0');
+    }
+    return out;
 }
 
 // Comment frame data: encoding byte, language, short description ended by NUL, then the comment.
@@ -33,21 +58,30 @@ inline void putBigEndian(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-// "ID3", version, revision 0, flags 0, the syncsafe size, then the frames (and `padding` NUL bytes).
-inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3,
-                            std::size_t padding = 0) {
+// "ID3", version, revision 0, the flags, the syncsafe size, then the frames (and `padding` NUL bytes).
+// Frame headers as the version has them: ID3v2.2 three-letter IDs and three-byte sizes, ID3v2.3 plain
+// sizes, ID3v2.4 sync-safe ones. With flag 0x80 the whole body is unsynchronised here.
+inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3, std::size_t padding = 0,
+                            unsigned char flags = 0) {
     std::string body;
     for (const Id3Frame& f : frames) {
         body += f.id;
-        putBigEndian(body, static_cast<std::uint32_t>(f.data.size()));
-        body += std::string(2, '\0');
+        const auto size = static_cast<std::uint32_t>(f.data.size());
+        if (majorVersion == 2) {
+            for (int shift = 16; shift >= 0; shift -= 8) body.push_back(static_cast<char>((size >> shift) & 0xFF));
+        } else {
+            if (majorVersion == 4) putSyncSafe(body, size);
+            else putBigEndian(body, size);
+            body += f.flags;
+        }
         body += f.data;
     }
     body += std::string(padding, '\0');
+    if (flags & 0x80) body = unsynchronised(body);
     std::string out = "ID3";
     out.push_back(static_cast<char>(majorVersion));
     out.push_back('\0');
-    out.push_back('\0');
+    out.push_back(static_cast<char>(flags));
     putSyncSafe(out, static_cast<std::uint32_t>(body.size()));
     return out + body;
 }

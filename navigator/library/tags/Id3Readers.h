@@ -1,9 +1,10 @@
 #pragma once
 // The two tag readers whose results the tag engine merges: ID3v1 (the last 128 bytes of a file) and ID3v2
-// (the frames of a version 2.3 tag at its start). Texts are kept as the single-byte characters stored.
+// (the frames of a version 2.2, 2.3 or 2.4 tag at its start). Texts are UTF-8, whatever the tag stored.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vlm::library {
 
@@ -28,6 +29,9 @@ struct TID3v2 {
 
     void reset();
     void read(const TagFile& file);
+
+private:
+    void apply(int kind, std::string_view data, bool cut);
 };
 
 }  // namespace vlm::library

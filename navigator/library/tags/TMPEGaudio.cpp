@@ -1,7 +1,7 @@
 // The MPEG audio reader. The first frame is looked for in a block of 3458 bytes right after the ID3v2 tag,
 // and, when that block holds none, in a second block halfway through the file. A header counts only when a
 // second valid header follows at the frame length it gives, which keeps stray sync bytes in tags and
-// pictures from being taken for audio. The playing time comes from a Xing or VBRI frame count when the
+// pictures from being taken for audio. The playing time comes from a Xing (or Info) or VBRI frame count when the
 // first frame carries one, else from the file size and the first frame's bit rate.
 
 #include "navigator/library/tags/TMPEGaudio.h"
@@ -62,14 +62,19 @@ bool parseHeader(const unsigned char* p, FrameHeader& h) {
     const int table = version == Mpeg1 ? h.layer - 1 : (h.layer == 1 ? 3 : 4);
     h.bitRate = kBitRates[table][bitRateIndex - 1];
     h.sampleRate = kSampleRates[version][sampleRateIndex];
+    // Layer I frames hold 384 samples and Layer II frames 1152 in every version; only Layer III frames
+    // of MPEG 2 and 2.5 hold half as many.
     if (h.layer == 1)
-        h.samples = version == Mpeg1 ? 384 : 192;
+        h.samples = 384;
     else
-        h.samples = version == Mpeg1 ? 1152 : 576;
+        h.samples = version == Mpeg1 || h.layer == 2 ? 1152 : 576;
     h.mono = (p[3] >> 6) == 3;
     const bool padding = (p[2] >> 1) & 1;
-    h.length = static_cast<std::size_t>(h.samples / 8 * h.bitRate * 1000 / h.sampleRate);
-    if (padding) h.length += h.layer == 1 ? 4 : 1;
+    // Layer I counts in slots of four bytes, each whole; the other layers in bytes.
+    if (h.layer == 1)
+        h.length = static_cast<std::size_t>(12 * h.bitRate * 1000 / h.sampleRate + (padding ? 1 : 0)) * 4;
+    else
+        h.length = static_cast<std::size_t>(h.samples / 8 * h.bitRate * 1000 / h.sampleRate) + (padding ? 1 : 0);
     return true;
 }
 
@@ -100,7 +105,8 @@ std::uint32_t frameCount(const unsigned char* block, std::size_t len, std::size_
     else
         sideInfo = h.mono ? 9 : 17;
     const std::size_t xing = at + 4 + sideInfo;
-    if (xing + 12 <= len && std::memcmp(block + xing, "Xing", 4) == 0) {
+    // Encoders write "Info" in place of "Xing" for a constant bit rate; it counts the same.
+    if (xing + 12 <= len && (std::memcmp(block + xing, "Xing", 4) == 0 || std::memcmp(block + xing, "Info", 4) == 0)) {
         // Flag bit 0 says the frame count is present.
         if (bigEndian32(block + xing + 4) & 1) return bigEndian32(block + xing + 8);
         return 0;

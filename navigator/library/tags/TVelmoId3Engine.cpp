@@ -1,6 +1,8 @@
 // The tag engine and its two readers. Files are read in small fixed pieces: the 128 bytes at the end for
 // ID3v1, then for ID3v2 pieces of 260 bytes, a frame header and at most 250 bytes of its data. Size fields
 // are never trusted: every offset is checked against the file's size and each frame read is capped.
+// ID3v2.2, 2.3 and 2.4 are read alike; only a tag unsynchronised as a whole (2.2 and 2.3), whose frame
+// sizes count the bytes after undoing it, is read whole, once, into memory.
 
 #include "navigator/library/tags/TVelmoId3Engine.h"
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "navigator/library/tags/Id3Text.h"
 #include "navigator/library/tags/TagFile.h"
 
 namespace vlm::library {
@@ -89,8 +92,32 @@ class FramePieces {
 public:
     explicit FramePieces(const TagFile& file) : file_(file) {}
 
-    // Copies the n (at most 260) bytes at pos to out, as far as the file holds them; returns how many.
+    // From now on the tag's bytes come from memory: the tag read whole, its unsynchronisation undone
+    // (each 0xFF 0x00 back to 0xFF). The positions stay the file's, the header's 10 bytes included.
+    bool readResynchronised(std::uint64_t tagSize) {
+        constexpr std::uint64_t kLargest = 16 << 20;  // far more than any tag without pictures
+        if (tagSize > kLargest) return false;
+        std::string raw(static_cast<std::size_t>(tagSize), '\0');
+        raw.resize(file_.readAt(0, raw.data(), raw.size()));
+        memory_.clear();
+        memory_.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            memory_.push_back(raw[i]);
+            if (i >= 10 && static_cast<unsigned char>(raw[i]) == 0xFF && i + 1 < raw.size() && raw[i + 1] == '\0') ++i;
+        }
+        inMemory_ = true;
+        return true;
+    }
+    std::uint64_t end(std::uint64_t tagSize) const { return inMemory_ ? memory_.size() : tagSize; }
+
+    // Copies the n (at most 260) bytes at pos to out, as far as the tag holds them; returns how many.
     std::size_t copy(std::uint64_t pos, void* out, std::size_t n) {
+        if (inMemory_) {
+            if (pos >= memory_.size()) return 0;
+            const std::size_t count = std::min<std::uint64_t>(n, memory_.size() - pos);
+            std::memcpy(out, memory_.data() + pos, count);
+            return count;
+        }
         const bool held = loaded_ && pos >= start_ && pos - start_ <= length_ &&
                           (pos - start_ + n <= length_ || length_ < sizeof piece_);  // short: the file ends
         if (!held) {
@@ -106,27 +133,64 @@ public:
 
 private:
     const TagFile& file_;
+    std::string memory_;
+    bool inMemory_ = false;
     bool loaded_ = false;
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;
     unsigned char piece_[10 + kFrameWindow] = {};
 };
 
-enum class FrameKind { None, Title, Artist, Album, Year, Track, Genre, Comment };
+enum class FrameKind { None, Title, Artist, Album, Year, RecordingTime, Track, Genre, Comment };
 
-FrameKind frameKind(const unsigned char* id) {
-    auto is = [id](const char* name) { return std::memcmp(id, name, 4) == 0; };
-    if (id[0] == 'T') {
-        if (is("TIT2")) return FrameKind::Title;
-        if (is("TPE1")) return FrameKind::Artist;
-        if (is("TALB")) return FrameKind::Album;
-        if (is("TYER")) return FrameKind::Year;
-        if (is("TRCK")) return FrameKind::Track;
-        if (is("TCON")) return FrameKind::Genre;
-    } else if (is("COMM")) {
-        return FrameKind::Comment;
+struct FrameName {
+    const char* v22;  // three letters in ID3v2.2
+    const char* v23;  // four from ID3v2.3 on
+    FrameKind kind;
+};
+
+constexpr FrameName kFrames[] = {
+    {"TT2", "TIT2", FrameKind::Title},  {"TP1", "TPE1", FrameKind::Artist}, {"TAL", "TALB", FrameKind::Album},
+    {"TYE", "TYER", FrameKind::Year},   {"", "TDRC", FrameKind::RecordingTime}, {"TRK", "TRCK", FrameKind::Track},
+    {"TCO", "TCON", FrameKind::Genre},  {"COM", "COMM", FrameKind::Comment},
+};
+
+FrameKind frameKind(const unsigned char* id, int version) {
+    if (id[0] != 'T' && id[0] != 'C') return FrameKind::None;
+    for (const FrameName& f : kFrames) {
+        const char* name = version == 2 ? f.v22 : f.v23;
+        const std::size_t length = version == 2 ? 3 : 4;
+        if (*name != '\0' && std::memcmp(id, name, length) == 0) return f.kind;
     }
     return FrameKind::None;
+}
+
+std::uint32_t syncSafe32(const unsigned char* p) {
+    return (std::uint32_t{p[0] & 0x7Fu} << 21) | (std::uint32_t{p[1] & 0x7Fu} << 14) |
+           (std::uint32_t{p[2] & 0x7Fu} << 7) | (p[3] & 0x7Fu);
+}
+
+// An ID3v2.4 frame size is sync-safe; some writers put a plain number there, which shows in a byte
+// with its top bit set.
+std::uint32_t frameSize24(const unsigned char* p) {
+    return (p[0] | p[1] | p[2] | p[3]) & 0x80 ? bigEndian32(p) : syncSafe32(p);
+}
+
+std::string resynchronised(std::string_view data) {
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out.push_back(data[i]);
+        if (static_cast<unsigned char>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == '\0') ++i;
+    }
+    return out;
+}
+
+// The year of an ID3v2.4 recording time ("2004", "2004-05-01T12:00").
+std::string_view yearOf(std::string_view time) {
+    std::size_t digits = 0;
+    while (digits < time.size() && time[digits] >= '0' && time[digits] <= '9') ++digits;
+    return time.substr(0, digits);
 }
 
 }  // namespace
@@ -154,7 +218,7 @@ void TID3v1::read(const TagFile& file) {
     if (std::memcmp(tag, "TAG", 3) != 0) return;
     present = true;
     auto field = [&tag](std::size_t from, std::size_t length) {
-        return trimRight(std::string_view(tag + from, length));
+        return id3text::singleByteText(cutAtNul(std::string_view(tag + from, length)));
     };
     title.assign(field(3, 30));
     artist.assign(field(33, 30));
@@ -179,6 +243,31 @@ void TID3v2::reset() {
     track = 0;
 }
 
+void TID3v2::apply(int kind, std::string_view data, bool cut) {
+    switch (static_cast<FrameKind>(kind)) {
+        case FrameKind::Title: title = id3text::frameText(data, cut); break;
+        case FrameKind::Artist: artist = id3text::frameText(data, cut); break;
+        case FrameKind::Album: album = id3text::frameText(data, cut); break;
+        case FrameKind::Year: year = id3text::frameText(data, cut); break;
+        case FrameKind::RecordingTime: year = yearOf(id3text::frameText(data, cut)); break;
+        case FrameKind::Track: {
+            const std::string text = id3text::frameText(data, cut);
+            track = parseTrack(std::string_view(text).substr(0, text.find('/')));
+            break;
+        }
+        case FrameKind::Genre: {
+            // A reference "(17)" before a name goes; the number alone gives no name here.
+            std::string text = id3text::frameText(data, cut);
+            const std::size_t paren = text.rfind(')');
+            if (paren != std::string::npos) text.erase(0, paren + 1);
+            genre = std::move(text);
+            break;
+        }
+        case FrameKind::Comment: comment = id3text::commentText(data, cut); break;
+        case FrameKind::None: break;
+    }
+}
+
 void TID3v2::read(const TagFile& file) {
     FramePieces pieces(file);
     unsigned char header[10];
@@ -187,62 +276,53 @@ void TID3v2::read(const TagFile& file) {
     present = true;
     majorVersion = header[3];
     size = id3v2TagSize(header, file.size());
-    if (majorVersion != 3 || size == 0) return;
+    const int version = majorVersion;
+    const unsigned flags = header[5];
+    if (version < 2 || version > 4 || size == 0) return;
+    if (version == 2 && (flags & 0x40)) return;  // compressed, by a scheme never defined
+    if ((flags & 0x80) && version < 4 && !pieces.readResynchronised(size)) return;
+    const bool everyFrameUnsynchronised = (flags & 0x80) && version == 4;
 
     // size never exceeds the file's size, so staying below it also keeps the walk inside the file; the
-    // position only grows, so a walk ends after at most size / 10 frames whatever the size fields say.
+    // position only grows, so a walk ends after at most size / 6 frames whatever the size fields say.
+    const std::uint64_t end = pieces.end(size);
     std::uint64_t pos = 10;
-    while (pos < size) {
+    if ((flags & 0x40) && version > 2) {
+        unsigned char extended[4];
+        if (pieces.copy(pos, extended, sizeof extended) != sizeof extended) return;
+        pos += version == 3 ? 4 + std::uint64_t{bigEndian32(extended)} : std::uint64_t{syncSafe32(extended)};
+    }
+    const std::size_t headerSize = version == 2 ? 6 : 10;
+    while (pos < end) {
         unsigned char frame[10];
-        if (pieces.copy(pos, frame, sizeof frame) != sizeof frame) break;
+        if (pieces.copy(pos, frame, headerSize) != headerSize) break;
         if (frame[0] < 'A' || frame[0] > 'Z') break;
-        const std::uint32_t dataSize = bigEndian32(frame + 4);
-        const FrameKind kind = frameKind(frame);
+        std::uint32_t dataSize = 0;
+        std::size_t prefix = 0;  // bytes before the frame's own data: grouping, data length
+        bool skip = false, unsynchronised = false;
+        if (version == 2) {
+            dataSize = (std::uint32_t{frame[3]} << 16) | (std::uint32_t{frame[4]} << 8) | frame[5];
+        } else if (version == 3) {
+            dataSize = bigEndian32(frame + 4);
+            skip = (frame[9] & 0xC0) != 0;  // compressed or encrypted
+            prefix = (frame[9] & 0x20) ? 1 : 0;
+        } else {
+            dataSize = frameSize24(frame + 4);
+            skip = (frame[9] & 0x0C) != 0;  // compressed or encrypted
+            prefix = ((frame[9] & 0x40) ? 1 : 0) + ((frame[9] & 0x01) ? 4 : 0);
+            unsynchronised = everyFrameUnsynchronised || (frame[9] & 0x02);
+        }
+        const FrameKind kind = skip ? FrameKind::None : frameKind(frame, version);
         if (kind != FrameKind::None) {
             char window[kFrameWindow];
             const std::size_t wanted = dataSize < kFrameWindow ? dataSize : kFrameWindow;
-            const std::size_t got = pieces.copy(pos + 10, window, wanted);
-            std::memset(window + got, 0, kFrameWindow - got);
-            const std::string_view data(window, kFrameWindow);
-            switch (kind) {
-                case FrameKind::Title:
-                    title.assign(trim(data));
-                    break;
-                case FrameKind::Artist:
-                    artist.assign(trim(data));
-                    break;
-                case FrameKind::Album:
-                    album.assign(trim(data));
-                    break;
-                case FrameKind::Year:
-                    year.assign(trim(data));
-                    break;
-                case FrameKind::Track: {
-                    const std::string_view text = trim(data);
-                    track = parseTrack(text.substr(0, text.find('/')));
-                    break;
-                }
-                case FrameKind::Genre: {
-                    std::string_view text = trim(data);
-                    const std::size_t paren = text.rfind(')');
-                    if (paren != std::string_view::npos) text.remove_prefix(paren + 1);
-                    genre.assign(text);
-                    break;
-                }
-                case FrameKind::Comment: {
-                    // After the encoding byte and the language comes a short description ended by NUL;
-                    // without that NUL the whole rest is taken as the comment.
-                    std::string_view text = data.substr(4);
-                    const std::size_t nul = text.find('\0');
-                    if (nul != std::string_view::npos) text.remove_prefix(nul + 1);
-                    comment.assign(trim(text));
-                    break;
-                }
-                case FrameKind::None:
-                    break;
-            }
+            std::string_view data(window, pieces.copy(pos + headerSize, window, wanted));
+            std::string undone;
+            if (unsynchronised) data = undone = resynchronised(data);
+            data.remove_prefix(prefix < data.size() ? prefix : data.size());
+            apply(static_cast<int>(kind), data, dataSize > kFrameWindow);
         }
-        pos += 10 + std::uint64_t{dataSize};
+        pos += headerSize + std::uint64_t{dataSize};
     }
 }
 
@@ -265,8 +345,8 @@ void TVelmoId3Engine::ReadTags(const std::filesystem::path& file) {
             merge(title_, v1_.title, v2_.title);
             merge(genre_, id3GenreName(v1_.genre), v2_.genre);
             merge(year_, v1_.year, v2_.year);
-            // The ID3v2 track text is never blank ("0" at least), so it always wins.
-            track_ = std::to_string(v2_.track);
+            // A track the ID3v2 tag lacks comes from the ID3v1.1 tag, as the other texts do.
+            track_ = std::to_string(v2_.track != 0 ? v2_.track : v1_.track);
             merge(comment_, v1_.comment, v2_.comment);
         } else if (v1_.present) {
             title_.assign(v1_.title);

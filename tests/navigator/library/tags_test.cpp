@@ -134,13 +134,6 @@ TEST_F(TagReader, EdgeCases) {
         {"ID3v2 genre wins over the ID3v1 genre",
          v23({{"TCON", textFrame("Chanson")}}) + kAudio + id3v1Tag("", "", "", "", "", -1, 17),
          {"", "", "", "", "Chanson", "0", ""}},
-        {"ID3v2.4 only gives empty texts and track 0",
-         id3v2Tag({{"TIT2", textFrame("Song")}, {"TPE1", textFrame("Band")}, {"TRCK", textFrame("4")}}, 4) +
-             kAudio,
-         onlyTrack("0")},
-        {"ID3v2.2 counts as a tag without texts",
-         id3v2Tag({{"TIT2", textFrame("Song")}}, 2) + kAudio + id3v1Tag("Old", "", "", "", "", 5, 255),
-         {"Old", "", "", "", "", "0", ""}},
         {"all seven texts from ID3v2.3 alone",
          v23({{"TIT2", textFrame("Le Titre")},
               {"TPE1", textFrame("L'Artiste")},
@@ -154,9 +147,11 @@ TEST_F(TagReader, EdgeCases) {
         {"ID3v2 texts trimmed of blanks and control characters at both ends",
          v23({{"TIT2", std::string("\0 \t Song \r\n\0\0", 13)}, {"TYER", textFrame(" 2001 ")}}) + kAudio,
          {"Song", "", "", "2001", "", "0", ""}},
-        {"ID3v2 texts are single bytes, two-byte encodings are not decoded",
-         v23({{"TIT2", std::string("\x01\xFF\xFEH\0i\0\0\0", 9)}, {"TALB", textFrame("Caf\xE9")}}) + kAudio,
-         {std::string("\xFF\xFEH\0i", 5), "", "Caf\xE9", "", "", "0", ""}},
+        {"two-byte texts are decoded, single-byte ones are Windows-1252 unless they are UTF-8",
+         v23({{"TIT2", std::string("\x01\xFF\xFEH\0i\0\0\0", 9)}, {"TALB", textFrame("Caf\xE9")},
+              {"TPE1", textFrame("Caf\xC3\xA9")}}) +
+             kAudio,
+         {"Hi", "Café", "Café", "", "", "0", ""}},
         {"empty ID3v2 title gives the ID3v1 title",
          v23({{"TIT2", textFrame("")}, {"TPE1", textFrame("Band")}}) + kAudio +
              id3v1Tag("Old Title", "Old Band", "", "", "", -1, 255),
@@ -173,12 +168,12 @@ TEST_F(TagReader, EdgeCases) {
          v23({{"TIT2", std::string("\0Ab\0cd", 6)}}) + kAudio +
              id3v1Tag(std::string("Old\0junk", 8), std::string("Art\0ist", 7), "", "", "", -1, 255),
          {"Ab", "Art", "", "", "", "0", ""}},
-        {"a lone ID3v2 tag keeps what follows an inner NUL",
+        {"a lone ID3v2 tag gives its first value",
          v23({{"TIT2", std::string("\0Ab\0cd", 6)}}) + kAudio,
-         {std::string("Ab\0cd", 5), "", "", "", "", "0", ""}},
-        {"ID3v1.1 track with ID3v2.3 without TRCK gives 0",
+         {"Ab", "", "", "", "", "0", ""}},
+        {"ID3v1.1 track fills an ID3v2.3 tag without TRCK",
          v23({{"TIT2", textFrame("Song")}}) + kAudio + id3v1Tag("Song", "", "", "", "", 5, 13),
-         {"Song", "", "", "", "Pop", "0", ""}},
+         {"Song", "", "", "", "Pop", "5", ""}},
         {"ID3v1.1 alone gives its track",
          kAudio + id3v1Tag("Song", "Band", "Album", "1975", "Short comment", 5, 13),
          {"Song", "Band", "Album", "1975", "Pop", "5", "Short comment"}},
@@ -213,8 +208,96 @@ TEST_F(TagReader, EdgeCases) {
         {"tag size field larger than the file, with ID3v1",
          v23Header(100000) + rawFrame("TIT2", 5, textFrame("Song")) + kAudio +
              id3v1Tag("Old", "", "", "", "", 4, 255),
-         {"Old", "", "", "", "", "0", ""}},
+         {"Old", "", "", "", "", "4", ""}},
         {"ID3 header without any frame", v23({}) + kAudio, onlyTrack("0")},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.content), c.expected);
+    }
+}
+
+// Tags as today's tools write them (lame, eyeD3, mutagen, ffmpeg, iTunes), built byte by byte.
+TEST_F(TagReader, ModernTags) {
+    auto repeat = [](std::string_view piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    auto utf16le = [](std::string_view utf8) { return vlm::text::utf8ToUtf16le(utf8); };
+    // An extended header between the tag header and the frames; the tag's size grows with it.
+    auto withExtendedHeader = [](std::string tag, int version) {
+        std::string extended;
+        if (version == 3) putBigEndian(extended, 6);
+        else putSyncSafe(extended, 6);
+        extended += std::string(version == 3 ? 6 : 2, '\0');
+        if (version == 4) extended[4] = '\x01';  // one byte of flags follows
+        std::uint32_t size = 0;
+        for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<unsigned char>(tag[static_cast<std::size_t>(i)]) & 0x7F);
+        std::string header = tag.substr(0, 5) + "\x40";
+        putSyncSafe(header, size + static_cast<std::uint32_t>(extended.size()));
+        return header + extended + tag.substr(10);
+    };
+    std::string dataLength;
+    putSyncSafe(dataLength, static_cast<std::uint32_t>(utf16TextFrame("\xC3\xBF" "es").size()));
+    const std::string utf16Comment = std::string("\x01" "eng\xFF\xFE", 6) + utf16le("d") + std::string(2, '\0') +
+                                     "\xFF\xFE" + utf16le("Très bien");
+    const std::vector<TagCase> cases = {
+        {"ID3v2.3 UTF-16 with byte-order mark wins over ID3v1",
+         v23({{"TIT2", utf16TextFrame("L'été indien")}, {"TPE1", utf16TextFrame("Joe Dassin")},
+              {"TALB", utf16TextFrame("Œuvres")}, {"COMM", utf16Comment}}) +
+             kAudio + id3v1Tag("Wrong", "Wrong", "Wrong", "1975", "", 3, 13),
+         {"L'été indien", "Joe Dassin", "Œuvres", "1975", "Pop", "3", "Très bien"}},
+        {"UTF-16 big-endian by its byte-order mark, and without one (encoding 2)",
+         v23({{"TIT2", utf16TextFrame("Ça ira", true)},
+              {"TPE1", "\x02" + std::string("\0B\0\xE9\0b\0\xE9", 8)}}) +
+             kAudio,
+         {"Ça ira", "Bébé", "", "", "", "0", ""}},
+        {"ID3v2.4 UTF-8, sync-safe sizes, recording time, several values",
+         id3v2Tag({{"TIT2", utf8TextFrame(repeat("é", 100))},
+                   {"TPE1", utf8TextFrame(std::string("Björk\0Thom Yorke", 16))},
+                   {"TDRC", utf8TextFrame("2004-05-01T12:00")},
+                   {"TCON", utf8TextFrame(std::string("Electronic\0Pop", 14))},
+                   {"TRCK", utf8TextFrame("3/12")},
+                   {"COMM", std::string("\x03" "eng\0nice", 9)}},
+                  4, 300) +
+             kAudio,
+         {repeat("é", 100), "Björk", "", "2004", "Electronic", "3", "nice"}},
+        {"ID3v2.2 three-letter frames",
+         id3v2Tag({{"TT2", textFrame("Old school")}, {"TP1", utf16TextFrame("Ünïcode")}, {"TRK", textFrame("2")},
+                   {"TYE", textFrame("1999")}, {"TCO", textFrame("(13)Pop")}, {"COM", commentFrame("c")}},
+                  2) +
+             kAudio,
+         {"Old school", "Ünïcode", "", "1999", "Pop", "2", "c"}},
+        {"ID3v2.3 unsynchronised as a whole",
+         id3v2Tag({{"TIT2", utf16TextFrame("\xC3\xBF" "es")}, {"TPE1", textFrame("Band")}}, 3, 10, 0x80) + kAudio,
+         {"\xC3\xBF" "es", "Band", "", "", "", "0", ""}},
+        {"ID3v2.4 frame unsynchronised, with its data length",
+         id3v2Tag({{"TIT2", dataLength + unsynchronised(utf16TextFrame("\xC3\xBF" "es")), std::string("\0\x03", 2)},
+                   {"TALB", utf8TextFrame("After")}},
+                  4) +
+             kAudio,
+         {"\xC3\xBF" "es", "", "After", "", "", "0", ""}},
+        {"compressed and encrypted frames are passed over",
+         id3v2Tag({{"TIT2", textFrame("zlib"), std::string("\0\x08", 2)}, {"TALB", textFrame("Kept")}}, 4) + kAudio,
+         {"", "", "Kept", "", "", "0", ""}},
+        {"extended header of ID3v2.3", withExtendedHeader(v23({{"TIT2", textFrame("Song")}}), 3) + kAudio,
+         {"Song", "", "", "", "", "0", ""}},
+        {"extended header of ID3v2.4",
+         withExtendedHeader(id3v2Tag({{"TIT2", utf8TextFrame("Song")}}, 4), 4) + kAudio,
+         {"Song", "", "", "", "", "0", ""}},
+        {"a UTF-8 text beyond the window is cut between characters",
+         id3v2Tag({{"TIT2", utf8TextFrame(repeat("é", 150))}}, 4) + kAudio,
+         {repeat("é", 124), "", "", "", "", "0", ""}},
+        {"a UTF-16 text beyond the window is cut between characters, pairs kept whole",
+         v23({{"TIT2", utf16TextFrame(repeat("😀", 100))}, {"TPE1", utf16TextFrame(repeat("é", 200))}}) + kAudio,
+         {repeat("😀", 61), repeat("é", 123), "", "", "", "0", ""}},
+        {"control characters are dropped, the tab kept",
+         v23({{"TIT2", textFrame("A\x01" "B\tC\x1F")}, {"TPE1", utf16TextFrame("X\xEF\xBF\xBEY\xEF\xBF\xBF")}}) +
+             kAudio + id3v1Tag("Z\x02z", "", "", "", "", -1, 255),
+         {"AB\tC", "XY", "", "", "", "0", ""}},
+        {"ID3v1 texts are UTF-8 too", kAudio + id3v1Tag("Caf\xE9", "Stra\xDF" "e", "", "", "", -1, 255),
+         {"Café", "Straße", "", "", "", "0", ""}},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +486,7 @@ TEST_F(MpegReader, Durations) {
     add("a lone sync without a second header is passed over",
         tag + std::string(kMpeg1Layer3Header) + std::string(600, 'j') + mpegFrames(20),
         [&](std::size_t n) { return cbr(n, tag.size(), 604, 128); });
-    add("MPEG-1 Layer I 128k padded (139+4)", mpegFrames("\xFF\xFF\x42\x00", 143, 30),
+    add("MPEG-1 Layer I 128k padded (34+1 slots of 4)", mpegFrames("\xFF\xFF\x42\x00", 140, 30),
         [](std::size_t n) { return cbr(n, 0, 0, 128); });
     add("MPEG-1 Layer II 192k 48 kHz (576)", mpegFrames("\xFF\xFD\xA4\x00", 576, 30),
         [](std::size_t n) { return cbr(n, 0, 0, 192); });
@@ -411,8 +494,10 @@ TEST_F(MpegReader, Durations) {
         [](std::size_t n) { return cbr(n, 0, 0, 64); });
     add("MPEG-2.5 Layer III 8k 8 kHz (72)", mpegFrames("\xFF\xE3\x18\x00", 72, 60),
         [](std::size_t n) { return cbr(n, 0, 0, 8); });
-    add("MPEG-2 Layer I 32k 16 kHz (48)", mpegFrames("\xFF\xF7\x18\x00", 48, 60),
+    add("MPEG-2 Layer I 32k 16 kHz (24 slots of 4)", mpegFrames("\xFF\xF7\x18\x00", 96, 60),
         [](std::size_t n) { return cbr(n, 0, 0, 32); });
+    add("MPEG-2 Layer II 64k 22.05 kHz (1152 samples: 417)", mpegFrames("\xFF\xF5\x80\x00", 417, 30),
+        [](std::size_t n) { return cbr(n, 0, 0, 64); });
     add("tag size field larger than the file: search from 0", v23Header(100000) + mpegFrames(10),
         [](std::size_t n) { return cbr(n, 0, 10, 128); });
 
@@ -459,6 +544,9 @@ TEST_F(MpegReader, Durations) {
         [](std::size_t) { return vbr(321, 576, 22050); });
     add("Xing after junk", std::string(300, 'j') + xingFrame(mpeg1Stereo, 417, 32, 1000) + mpegFrames(5),
         [](std::size_t) { return vbr(1000, 1152, 44100); });
+    std::string info = xingFrame(mpeg1Stereo, 417, 32, 1000);
+    info.replace(4 + 32, 4, "Info");  // what LAME writes at a constant bit rate
+    add("Info counts like Xing", info + mpegFrames(5), [](std::size_t) { return vbr(1000, 1152, 44100); });
     add("VBRI", tag + vbriFrame(mpeg1Stereo, 417, 2500) + mpegFrames(5),
         [](std::size_t) { return vbr(2500, 1152, 44100); });
     add("Xing with frame count 0 falls back to the size",
@@ -512,9 +600,9 @@ TEST_F(MpegReader, EveryBitRate) {
         {"MPEG-2 Layer I",
          0xF7,
          22050,
-         192,
+         384,
          {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}},
-        {"MPEG-2 Layer II", 0xF5, 22050, 576, {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+        {"MPEG-2 Layer II", 0xF5, 22050, 1152, {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
         {"MPEG-2.5 Layer III", 0xE3, 11025, 576, {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
     };
     TMPEGaudio mpeg;
@@ -524,7 +612,9 @@ TEST_F(MpegReader, EveryBitRate) {
             SCOPED_TRACE(std::string(t.name) + " " + std::to_string(kbps) + " kbit/s");
             const std::string header = {'\xFF', static_cast<char>(t.byte1), static_cast<char>(index << 4),
                                         '\0'};
-            const std::size_t length = static_cast<std::size_t>(t.samples / 8 * kbps * 1000 / t.sampleRate);
+            // Layer I frames are whole slots of four bytes.
+            const std::size_t length = static_cast<std::size_t>(
+                t.samples == 384 ? 12 * kbps * 1000 / t.sampleRate * 4 : t.samples / 8 * kbps * 1000 / t.sampleRate);
             const std::string content = std::string(100, 'j') + mpegFrames(header, length, 12);
             const auto file = dir / "song.mp3";
             writeFile(file, content);
