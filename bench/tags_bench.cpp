@@ -1,9 +1,11 @@
-// Tag and duration reading on a generated corpus of 10,000 MP3 files (ID3v2.3 tag, MPEG-1 Layer III
-// frames at constant or variable bit rate, ID3v1 tag), against TagLib reading the same files' tags and
-// audio properties in the same run, warm cache. Prints both throughputs and their ratio (the goal is at
-// least 3 times TagLib's), then the number of files where our title, artist, album, year, track or genre
-// differ from TagLib's. The corpus uses Latin-1 texts and plain genre names, where both sets of rules give
-// the same answer, so any mismatch is a fault.
+// Tag and duration reading on a generated corpus of 10,000 MP3 files (an ID3v2 tag in one of the three
+// forms today's tools write: ID3v2.3 with single-byte texts, ID3v2.3 with UTF-16 texts, ID3v2.4 with
+// UTF-8 texts; cover pictures in a fifth of them; MPEG-1 Layer III frames at constant or variable bit
+// rate; an ID3v1 tag), against TagLib reading the same files' tags and audio properties in the same run,
+// warm cache. Prints both throughputs and their ratio (the goal is at least 3 times TagLib's), then the
+// number of files where our title, artist, album, year, track or genre differ from TagLib's or from the
+// texts written. The corpus uses plain genre names, where both sets of rules give the same answer, so any
+// mismatch is a fault.
 //
 // Run: build/bin/tags_bench [files]; VLM_BENCH_DIR picks the folder the corpus is written to (a private
 // folder inside it, removed at the end).
@@ -90,24 +92,40 @@ int v1GenreCode(const std::string& name) {
     return 255;
 }
 
+enum class Form { Latin1v23, Utf16v23, Utf8v24 };
+
 // One file as taggers and encoders leave them: text frames, sometimes user texts, private data and a
 // cover picture, padding; then CBR frames, or VBR frames after a Xing frame; then an ID3v1 tag.
 std::string makeFile(std::mt19937& rng, int index, Expected& e) {
-    e.title = words(rng, 1 + static_cast<int>(rng() % 5)) + " " + std::to_string(index);
-    e.artist = "Artiste " + words(rng, 1 + static_cast<int>(rng() % 2)) + " " + std::to_string(rng() % 500);
-    e.album = words(rng, 1 + static_cast<int>(rng() % 3)) + " " + std::to_string(rng() % 1500);
+    // Written in single bytes (Windows-1252), expected back in UTF-8.
+    const std::string title = words(rng, 1 + static_cast<int>(rng() % 5)) + " " + std::to_string(index);
+    const std::string artist = "Artiste " + words(rng, 1 + static_cast<int>(rng() % 2)) + " " + std::to_string(rng() % 500);
+    const std::string album = words(rng, 1 + static_cast<int>(rng() % 3)) + " " + std::to_string(rng() % 1500);
+    e.title = vlm::text::cp1252ToUtf8(title);
+    e.artist = vlm::text::cp1252ToUtf8(artist);
+    e.album = vlm::text::cp1252ToUtf8(album);
     e.year = std::to_string(1950 + rng() % 75);
     const int track = 1 + static_cast<int>(rng() % 20);
     e.track = std::to_string(track);
     e.genre = kGenres[rng() % std::size(kGenres)];
 
+    const auto form = static_cast<Form>(index % 3);
+    auto text = [&](const std::string& latin1) {
+        switch (form) {
+            case Form::Latin1v23: return textFrame(latin1);
+            case Form::Utf16v23: return utf16TextFrame(vlm::text::cp1252ToUtf8(latin1));
+            case Form::Utf8v24: break;
+        }
+        return utf8TextFrame(vlm::text::cp1252ToUtf8(latin1));
+    };
+    const std::string trackText = rng() % 2 ? e.track : e.track + "/" + std::to_string(track + rng() % 10);
     std::vector<Id3Frame> frames = {
-        {"TIT2", textFrame(e.title)},
-        {"TPE1", textFrame(e.artist)},
-        {"TALB", textFrame(e.album)},
-        {"TYER", textFrame(e.year)},
-        {"TRCK", textFrame(rng() % 2 ? e.track : e.track + "/" + std::to_string(track + rng() % 10))},
-        {"TCON", textFrame(e.genre)},
+        {"TIT2", text(title)},
+        {"TPE1", text(artist)},
+        {"TALB", text(album)},
+        form == Form::Utf8v24 ? Id3Frame{"TDRC", text(rng() % 2 ? e.year : e.year + "-06-21")} : Id3Frame{"TYER", text(e.year)},
+        {"TRCK", text(trackText)},
+        {"TCON", text(e.genre)},
         {"COMM", commentFrame("Ripped " + std::to_string(index))},
     };
     std::shuffle(frames.begin(), frames.end(), rng);
@@ -120,7 +138,7 @@ std::string makeFile(std::mt19937& rng, int index, Expected& e) {
         std::string apic = std::string(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0';
         frames.push_back({"APIC", apic + "\xFF\xD8\xFF\xE0" + bytesOf(rng, 4000 + rng() % 16000)});
     }
-    std::string file = id3v2Tag(frames, 3, 256 + rng() % 1792);
+    std::string file = id3v2Tag(frames, form == Form::Utf8v24 ? 4 : 3, 256 + rng() % 1792);
 
     const int count = 20 + static_cast<int>(rng() % 80);
     if (rng() % 3 == 0) {
@@ -144,12 +162,12 @@ std::string makeFile(std::mt19937& rng, int index, Expected& e) {
     } else {
         file += mpegFrames(count);
     }
-    file += id3v1Tag(e.title, e.artist, e.album, e.year, "", track, v1GenreCode(e.genre));
+    file += id3v1Tag(title, artist, album, e.year, "", track, v1GenreCode(e.genre));
     return file;
 }
 
-std::string latin1(const TagLib::String& s) {
-    return s.to8Bit(false);
+std::string utf8(const TagLib::String& s) {
+    return s.to8Bit(true);
 }
 
 double seconds(std::chrono::steady_clock::duration d) {
@@ -209,9 +227,9 @@ int main(int argc, char** argv) {
         TagLib::MPEG::File file(files[i].c_str(), true, TagLib::AudioProperties::Average);
         const TagLib::Tag* tag = file.tag();
         const bool same =
-            engine.Title() == latin1(tag->title()) && engine.Artist() == latin1(tag->artist()) &&
-            engine.Album() == latin1(tag->album()) && engine.Year() == std::to_string(tag->year()) &&
-            engine.Track() == std::to_string(tag->track()) && engine.Genre() == latin1(tag->genre());
+            engine.Title() == utf8(tag->title()) && engine.Artist() == utf8(tag->artist()) &&
+            engine.Album() == utf8(tag->album()) && engine.Year() == std::to_string(tag->year()) &&
+            engine.Track() == std::to_string(tag->track()) && engine.Genre() == utf8(tag->genre());
         const Expected& e = expected[i];
         const bool asWritten = engine.Title() == e.title && engine.Artist() == e.artist &&
                                engine.Album() == e.album && engine.Year() == e.year &&
@@ -223,8 +241,8 @@ int main(int argc, char** argv) {
                     "%u \"%s\"\n",
                     files[i].filename().c_str(), engine.Title().c_str(), engine.Artist().c_str(),
                     engine.Album().c_str(), engine.Year().c_str(), engine.Track().c_str(),
-                    engine.Genre().c_str(), latin1(tag->title()).c_str(), latin1(tag->artist()).c_str(),
-                    latin1(tag->album()).c_str(), tag->year(), tag->track(), latin1(tag->genre()).c_str());
+                    engine.Genre().c_str(), utf8(tag->title()).c_str(), utf8(tag->artist()).c_str(),
+                    utf8(tag->album()).c_str(), tag->year(), tag->track(), utf8(tag->genre()).c_str());
         }
         const TagLib::AudioProperties* props = file.audioProperties();
         const double theirs = props ? props->lengthInMilliseconds() / 1000.0 : 0;
