@@ -1,12 +1,19 @@
 #include "navigator/library/Paging.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "navigator/library/Tdmml.h"
 #include "platform/text/Text.h"
 
 namespace vlm::library {
+
+void moveByOffset(Table& t, int offset, bool fromAnchor) {
+    if (offset == 0) return;
+    const int before = offset == std::numeric_limits<int>::min() ? offset : offset - 1;
+    if (Tdmml::MoveBy(t, before) && fromAnchor) t.next();
+}
 
 void writePage(
     Table& t, std::string_view keyField, const PageRequest& request,
@@ -17,7 +24,7 @@ void writePage(
     auto anchor = text::parseInt32(request.anchor);
     if (anchor && *anchor != 0) {
         if (t.locate(keyField, *anchor)) {
-            if (request.offset != 0 && Tdmml::MoveBy(t, request.offset - 1)) t.next();
+            moveByOffset(t, request.offset, true);
             start = t.recNo();
         } else if (request.lastPageWithoutAnchor) {
             start = count;  // the full-page rule below turns this into the last page
@@ -26,7 +33,7 @@ void writePage(
         }
     } else {
         t.first();
-        if (request.offset != 0) Tdmml::MoveBy(t, request.offset - 1);
+        moveByOffset(t, request.offset, false);
         start = t.recNo();
     }
     // A page at the end is always full: it holds the last nbitems records.

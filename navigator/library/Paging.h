@@ -17,6 +17,11 @@ struct PageRequest {
     bool lastPageWithoutAnchor = false;  // the play list shows its last page when the anchor is gone
 };
 
+// Moves from the table's current record as a page's offset asks: from an anchor record, offset − 1 and
+// then one more when that move stayed inside the table; from the first record, offset − 1 only. The
+// step never leaves the integer range, whatever offset a page sends.
+void moveByOffset(Table& table, int offset, bool fromAnchor);
+
 // Calls writeRow for each row of the page, in the table's current order and filter, with the table on
 // that row and the keys of the rows (or records) before and after it ("" when there is none).
 void writePage(

@@ -63,11 +63,6 @@ std::string fiveDigits(int ident) {
     return s.substr(0, 5);
 }
 
-// offset − 1 without leaving the integer range.
-int before(int offset) {
-    return offset == INT_MIN ? INT_MIN : offset - 1;
-}
-
 // A page-given ident: empty is 0, anything but a decimal integer is nothing.
 std::optional<int> identArg(std::string_view s) {
     s = text::trim(s);
@@ -212,10 +207,10 @@ bool PlayList::startAt(Table& t, int anchor, int offset) {
     if (t.isEmpty()) return false;
     if (anchor != 0) {
         if (!t.locate("ident", anchor)) return false;
-        if (offset != 0 && Tdmml::MoveBy(t, before(offset))) t.next();
+        moveByOffset(t, offset, true);
     } else {
         t.first();
-        if (offset != 0) Tdmml::MoveBy(t, before(offset));
+        moveByOffset(t, offset, false);
     }
     return !t.eof();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <utility>
@@ -213,6 +214,9 @@ TEST_F(QueriesTest, TwentyFiveAlbumsPageFromAnchorAndOffsetThroughTheParentList)
         {40, "", 0, "", "", ""},  // every record: checked by count below
         {10, "999", 1, "", "", ""},
         {-5, "", 0, "", "", ""},
+        // The farthest step back a page can ask for ends at the first record.
+        {3, "100", std::numeric_limits<int>::min(), "10 20 30", "", "40"},
+        {3, "", std::numeric_limits<int>::min(), "10 20 30", "", "40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nbitems) + " " + c.anchor + " " + std::to_string(c.offset));
