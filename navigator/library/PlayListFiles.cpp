@@ -64,6 +64,7 @@ std::string PlayList::delphi_PLLoadPlaylist(std::string_view pFilename, bool pAp
         if (!found && name.find('\'') != std::string::npos) found = ctx_.dm.FindFile(storedForm(name));
         if (found) copyMediaRecord(keys);
     }
+    save();  // the loaded list is what a restart shows
     if (view) view->Close();
     return "0";
 }

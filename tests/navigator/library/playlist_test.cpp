@@ -332,6 +332,12 @@ TEST_F(PlayListTest, LoadAddsListedFilesToTheLibrary) {
     writeFile(dir / "c" / "list.m3u", "Music\\song.mp3\r\nMusic\\missing.mp3\r\nMusic\\notes.txt\r\n");
     EXPECT_EQ(pl->delphi_PLLoadPlaylist("C:\\list.m3u", false), "0");
     EXPECT_EQ(titles("MediaFileName"), "C:\\Music\\song.mp3");
+    {
+        // The list file holds the loaded list, not the emptied one the scan saw.
+        Tdmml again("C:\\lib\\", *files, nullptr);
+        again.DataModuleCreate();
+        EXPECT_EQ(again.PlayListCount(), 1);
+    }
     // Loading again does not store the file a second time.
     EXPECT_EQ(pl->delphi_PLLoadPlaylist("C:\\list.m3u", true), "0");
     EXPECT_EQ(titles("MediaFileName"), "C:\\Music\\song.mp3,C:\\Music\\song.mp3");
