@@ -41,10 +41,10 @@ std::string PageCallback::scriptText() const {
     return fn + "('" + quotedForScript(withoutLineBreaks(*arg)) + "')";
 }
 
+// Answers are made as script string literals would carry them (an apostrophe after a backslash);
+// the page gets the text such a literal stands for, documents as much as counted fields.
 PageCallback answerCallback(std::string_view fn, std::string_view answer) {
-    const std::string flat = withoutLineBreaks(answer);
-    const bool document = !flat.empty() && flat.front() == '<';
-    return {std::string(fn), document ? flat : decodedScriptString(flat)};
+    return {std::string(fn), decodedScriptString(withoutLineBreaks(answer))};
 }
 
 }  // namespace vlm::bridge

@@ -8,21 +8,21 @@ namespace vlm::library {
 
 namespace {
 
+// Middle dots back to apostrophes (and, in paths, "\" to "/"); then every apostrophe not already after
+// a backslash gets one. Other backslashes stay as they are.
 std::string encode(std::string_view stored, bool path) {
     std::string out;
     out.reserve(stored.size() + 8);
     for (std::size_t i = 0; i < stored.size(); ++i) {
         char c = stored[i];
         if (stored.substr(i, kMiddleDot.size()) == kMiddleDot) {
-            out += "\\'";
-            ++i;
-        } else if (c == '\\') {
-            out += path ? "/" : "\\\\";
-        } else if (c == '\'') {
-            out += "\\'";
-        } else {
-            out.push_back(c);
+            c = '\'';
+            i += kMiddleDot.size() - 1;
+        } else if (c == '\\' && path) {
+            c = '/';
         }
+        if (c == '\'' && (out.empty() || out.back() != '\\')) out.push_back('\\');
+        out.push_back(c);
     }
     return out;
 }

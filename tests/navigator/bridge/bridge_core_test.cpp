@@ -17,10 +17,10 @@ TEST(PageCallbacks, AnswersArriveAsThePageShouldReceiveThem) {
     EXPECT_EQ(*c.arg, "006l'ami.");
     EXPECT_EQ(c.scriptText(), "delphiMsg_MBMediaInfo('006l\\'ami.')");
     EXPECT_EQ(*answerCallback("f", "003C:\\\\").arg, "003C:\\");
-    // An XML document is passed as it is, backslashes and apostrophes included.
-    const std::string xml = "<?xml version=\"1.0\"?><r p=\"C:\\Music\\l'été\"/>";
-    EXPECT_EQ(*answerCallback("f", xml).arg, xml);
-    EXPECT_EQ(answerCallback("f", xml).scriptText(), "f('<?xml version=\"1.0\"?><r p=\"C:\\\\Music\\\\l\\'été\"/>')");
+    // An XML document in page form arrives as its script literal stands for: apostrophes without their
+    // backslash, other backslashes single.
+    const std::string xml = "<?xml version=\"1.0\"?><r t=\"L\\'été\" a=\"AC\\DC\" p=\"C:/Music/l\\'été/\"/>";
+    EXPECT_EQ(*answerCallback("f", xml).arg, "<?xml version=\"1.0\"?><r t=\"L'été\" a=\"AC\\DC\" p=\"C:/Music/l'été/\"/>");
     // Line breaks never reach the page.
     EXPECT_EQ(*answerCallback("f", "005a\r\nbc").arg, "005abc");
     EXPECT_EQ((PageCallback{"delphiMsg_MBClearPlayList", std::nullopt}).scriptText(), "delphiMsg_MBClearPlayList()");

@@ -2,6 +2,7 @@
 // that must arrive exactly without running anything.
 
 #include "ShellFixture.h"
+#include "support/Mp3Fixture.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/BridgeConnection.h"
@@ -120,6 +121,29 @@ TEST_F(Bridge, HostileValuesArriveExactlyAndRunNothing) {
     const std::string value = parsed[0].get<std::string>();
     EXPECT_EQ(value.substr(value.find(':') + 1 + 3), hostile + "end");  // after the three-digit count
     EXPECT_EQ(form->mainView().evalSync("typeof window.pwned"), "\"undefined\"");
+}
+
+TEST_F(Bridge, DocumentAnswersArriveAsTheirScriptTextStandsFor) {
+    start();
+    vlm::test::writeFile(dir / "Music" / "song.mp3",
+                         vlm::test::id3v2Tag({{"TIT2", vlm::test::textFrame("L'été")},
+                                              {"TPE1", vlm::test::textFrame("AC\\DC")}}) +
+                             vlm::test::mpegFrames(20));
+    openServicePage("<script>const row = (d) => new DOMParser().parseFromString(d, 'text/xml').querySelector('ROW');"
+                    "window.delphiMsg_MBAudioAdded = () => {};"
+                    "window.delphiMsg_MBParentFolderDataLoaded = (d) => {"
+                    "  window.artist = row(d).getAttribute('IDENT'); log.push(row(d).getAttribute('ARTISTNAME')); };"
+                    "window.delphiMsg_MBFolderDataLoaded = (d) => {"
+                    "  log.push(row(d).getAttribute('TITLE'), row(d).getAttribute('ARTIST')); };</script>");
+    run("window.external.delphi_MBAddAudio('C:\\\\Music\\\\', '1', '0');");
+    run("window.external.delphi_MBConfigure('ARTIST', 'AUDIOFILE');");
+    EXPECT_EQ(run("window.external.delphi_MBLoadParentFolderData(20, '', 0, '');"), R"(["AC\\DC"])");
+    EXPECT_EQ(run("window.external.delphi_MBLoadFolderData(20, '', 'ARTIST', window.artist, 'TITLE', '', 0);"),
+              R"(["L'été","AC\\DC"])");
+    // The file keeps the page form: the apostrophe after its backslash, the other backslash single.
+    const std::string file = vlm::test::readFile(dir / "prog" / "CurrentXmltransfert.xml");
+    EXPECT_NE(file.find("TITLE=\"L\\'été\""), std::string::npos) << file;
+    EXPECT_NE(file.find("ARTIST=\"AC\\DC\""), std::string::npos) << file;
 }
 
 TEST_F(Bridge, OnlyTheMainViewsOwnPageDeclaringTheInterfaceGetsIt) {
