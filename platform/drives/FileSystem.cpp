@@ -35,10 +35,9 @@ fsys::path mapped(const DriveMap& drives, std::string_view winPath, const char* 
     return *host;
 }
 
-std::chrono::system_clock::time_point toTimePoint(const timespec& ts) {
-    return std::chrono::system_clock::from_time_t(ts.tv_sec) +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(
-               std::chrono::nanoseconds(ts.tv_nsec));
+FileTime toTimePoint(const timespec& ts) {
+    return FileTime{std::chrono::seconds(ts.tv_sec)} +
+           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ts.tv_nsec));
 }
 
 class Dir {
@@ -142,7 +141,7 @@ bool FileSystem::deleteFile(std::string_view winPath) const {
     return host && ::unlink(host->c_str()) == 0;
 }
 
-std::optional<std::chrono::system_clock::time_point> FileSystem::lastWriteTime(
+std::optional<FileTime> FileSystem::lastWriteTime(
     std::string_view winPath) const {
     auto host = drives_.toHost(winPath);
     struct stat st;

@@ -13,6 +13,10 @@
 
 namespace vlm::platform {
 
+// A file's time to the millisecond: any time a file system can hold (ext4 goes to 2446, beyond what a
+// nanosecond clock counts).
+using FileTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
 // The Windows attribute bits that the pages look at.
 namespace attr {
 inline constexpr std::uint32_t ReadOnly = 0x1;
@@ -26,7 +30,7 @@ struct DirEntry {
     bool isDirectory = false;  // a link to a folder counts as a folder
     bool isSymlink = false;
     std::uint64_t size = 0;  // 0 for folders
-    std::chrono::system_clock::time_point lastWrite{};
+    FileTime lastWrite{};
     std::uint32_t attributes = 0;
 };
 
@@ -47,7 +51,7 @@ public:
     std::string readFile(std::string_view winPath) const;
     void writeFileAtomically(std::string_view winPath, std::string_view data) const;
     // The last-write time of a file or folder; empty when it cannot be found.
-    std::optional<std::chrono::system_clock::time_point> lastWriteTime(std::string_view winPath) const;
+    std::optional<FileTime> lastWriteTime(std::string_view winPath) const;
     // False when the file could not be deleted (missing, a folder, no right, on no drive).
     bool deleteFile(std::string_view winPath) const;
 

@@ -61,10 +61,7 @@ void appendValue(std::string& out, const Value& v) {
     } else if (auto s = std::get_if<std::string>(&v)) {
         appendEscaped(out, *s);
     } else if (auto t = std::get_if<DateTime>(&v)) {
-        char ms[4];
-        std::snprintf(ms, sizeof ms, "%03d", static_cast<int>(((t->msec % 1000) + 1000) % 1000));
-        out += t->format("%Y%m%dT%H:%M:%S");
-        out += ms;
+        out += t->stored();
     }
 }
 

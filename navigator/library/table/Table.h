@@ -43,11 +43,13 @@ struct TableDef {
 struct DateTime {
     std::int64_t msec = 0;  // milliseconds since 1970-01-01 00:00:00, local clock
 
-    static DateTime fromSystem(std::chrono::system_clock::time_point tp);
+    static DateTime fromSystem(std::chrono::sys_time<std::chrono::milliseconds> tp);
     static DateTime now();
     std::chrono::system_clock::time_point toSystem() const;
     // strftime-style pattern, e.g. "%d/%m/%Y".
     std::string format(const char* pattern) const;
+    // The table files' form, "yyyymmddThh:mm:sszzz", the year always with four digits.
+    std::string stored() const;
     auto operator<=>(const DateTime&) const = default;
 };
 

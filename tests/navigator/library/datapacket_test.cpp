@@ -64,6 +64,37 @@ TEST(DataPacket, EveryFieldTypeSurvivesASaveAndALoad) {
     EXPECT_TRUE(t.isNull("PathName") && t.isNull("pathDate") && t.isNull("pathLevel"));
 }
 
+TEST(DataPacket, DatesOfEveryYearAFileMayCarrySurviveASaveAndALoad) {
+    TempDir dir;
+    const std::vector<DateTime> dates = {
+        DateTime{-30628713600000},  // 0999-06-01: a year of three digits
+        DateTime{-62135596800000},  // 0001-01-01
+        DateTime{15000000000123},   // 2445-05-01
+    };
+    {
+        Table t(folderDef());
+        t.setFileName(dir / "mediaPicturepath.xml");
+        t.createDataSet();
+        for (std::size_t i = 0; i < dates.size(); ++i) {
+            t.insert();
+            t.setField("ident", static_cast<int>(i));
+            t.setField("pathDate", dates[i]);
+            t.post();
+        }
+        t.save();
+    }
+    EXPECT_NE(readFile(dir / "mediaPicturepath.xml").find("pathDate=\"09990601T00:00:00000\""), std::string::npos);
+    Table t(folderDef());
+    t.setFileName(dir / "mediaPicturepath.xml");
+    t.open();
+    ASSERT_EQ(t.recordCount(), 3);
+    t.first();
+    for (const DateTime& d : dates) {
+        EXPECT_EQ(t.asDateTime("pathDate"), d) << d.stored();
+        t.next();
+    }
+}
+
 TEST(DataPacket, ALegacySingleBytePacketLoads) {
     // As the older engine wrote them: no encoding declared, Windows-1252 bytes, inserted rows marked,
     // a column this table does not have, a plain date. The second form, with a comment and a value

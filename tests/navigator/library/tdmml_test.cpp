@@ -253,9 +253,10 @@ TEST_F(TdmmlTest, TwoArtistsShareOneAlbumRecordThroughTwoLinks) {
 TEST_F(TdmmlTest, FolderRecordsCarryDisplayNameLevelAndDate) {
     fsys::create_directories(t_ / "Music/Rock");
     fsys::create_directories(t_ / "Music/Rock'n");
-    const auto rockTime = std::chrono::system_clock::from_time_t(1000000000);   // 2001-09-09
-    const auto quoteTime = std::chrono::system_clock::from_time_t(1100000000);  // 2004-11-09
-    ::utimbuf rock{1000000000, 1000000000}, quote{1100000000, 1100000000};
+    using platform::FileTime;
+    const FileTime rockTime{std::chrono::seconds(1000000000)};   // 2001-09-09
+    const FileTime quoteTime{std::chrono::seconds(15000000000)};  // 2445-05-01: ext4 holds it, nanoseconds do not
+    ::utimbuf rock{1000000000, 1000000000}, quote{15000000000, 15000000000};
     ASSERT_EQ(::utime((t_ / "Music/Rock").c_str(), &rock), 0);
     ASSERT_EQ(::utime((t_ / "Music/Rock'n").c_str(), &quote), 0);
     auto dm = create();
@@ -295,6 +296,7 @@ TEST_F(TdmmlTest, FolderRecordsCarryDisplayNameLevelAndDate) {
     EXPECT_EQ(paths.asDateTime("pathDate"), DateTime::fromSystem(rockTime));
     ASSERT_TRUE(paths.locate("ident", quoteId));
     EXPECT_EQ(paths.asDateTime("pathDate"), DateTime::fromSystem(quoteTime));
+    EXPECT_EQ(paths.asString("pathDateStr").substr(6), "2445");
 }
 
 TEST_F(TdmmlTest, EachFolderKindLivesInItsOwnFile) {
