@@ -122,7 +122,12 @@ void Tdmml::DataModuleCreate() {
     try {
         for (LibraryTable t : kLibraryTables) table(t).open();
         playList_->open();
-        cdmediabibAmo().open();
+        // The removable set is read now as well: a damaged file of it found only when a disc is
+        // browsed would leave the library half bound.
+        for (LibraryTable t : kLibraryTables) {
+            removableTable(t).open();
+            if (t != LibraryTable::cdmediabib) removableTable(t).close();
+        }
     } catch (const std::exception& e) {
         trace(std::string("Tdmml.DataModuleCreate.EXCEPTION : ") + e.what());
         for (Table* t : all) {
@@ -315,7 +320,16 @@ void Tdmml::SelectTableSet(bool removable) {
     SaveAll();
     for (LibraryTable t : kLibraryTables) table(t).close();
     bindSet(removable);
-    for (LibraryTable t : kLibraryTables) table(t).open();
+    try {
+        for (LibraryTable t : kLibraryTables) table(t).open();
+    } catch (const std::exception& e) {
+        // Half a set bound is no library at all: the main set comes back, and the caller hears why.
+        trace(std::string("Tdmml.SelectTableSet.EXCEPTION : ") + e.what());
+        for (LibraryTable t : kLibraryTables) table(t).close();
+        bindSet(false);
+        for (LibraryTable t : kLibraryTables) table(t).open();
+        throw;
+    }
 }
 
 void Tdmml::EmptyLibrary() {

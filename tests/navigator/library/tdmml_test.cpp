@@ -319,6 +319,31 @@ TEST_F(TdmmlTest, EachFolderKindLivesInItsOwnFile) {
     }
 }
 
+TEST_F(TdmmlTest, ADamagedRemovableFileNeverLeavesTheLibraryHalfBound) {
+    {
+        auto dm = create();
+        dm->GetArtistIdent("Kept Artist");
+        dm->SaveAll();
+    }
+    // Damaged after the start: switching to the disc's set fails, and the main set is bound again.
+    auto dm = create();
+    writeFile(t_ / "mediaVideopathAmo.xml", "<DATAPACKET Version=\"2.0\"><METADATA>");
+    EXPECT_THROW(dm->SelectTableSet(true), std::exception);
+    EXPECT_FALSE(dm->RemovableSelected());
+    EXPECT_TRUE(traced("Tdmml.SelectTableSet.EXCEPTION"));
+    EXPECT_EQ(dm->ArtistCount(), 1);
+    dm->RecountIdents();
+    EXPECT_GT(dm->GetArtistIdent("Another"), 0);
+    dm->SaveAll();
+    dm.reset();
+
+    // Damaged at the start: set aside with the rest, as a damaged main file is.
+    auto again = create();
+    EXPECT_TRUE(traced("mediaVideopathAmo.xml set aside"));
+    again->SelectTableSet(true);
+    EXPECT_TRUE(again->RemovableSelected());
+}
+
 TEST_F(TdmmlTest, SelectingTheBoundSetSavesNothingAndTheOtherSetSavesFirst) {
     auto dm = create();
     const auto old = fsys::file_time_type::clock::now() - std::chrono::hours(48);
