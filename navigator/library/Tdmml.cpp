@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,6 +114,8 @@ void Tdmml::DataModuleCreate() {
     bindSet(false);
     for (LibraryTable t : kLibraryTables) removableTable(t).setFileName(hostPath(libraryFileName(t, true)));
     playList_->setFileName(hostPath(kPlayListFileName));
+    finishInterruptedSave();
+    removeStaleTemporaries();
 
     for (Table* t : all) {
         if (files_.fileExists(windowsName(*t))) continue;
@@ -139,6 +144,7 @@ void Tdmml::DataModuleCreate() {
         }
     }
 
+    RepairReferences();
     random_.seed(std::random_device{}());
     trace("Tdmml.DataModuleCreate.end");
 }
@@ -313,6 +319,69 @@ void Tdmml::AddArtistGenre(int artistIdent, int genreIdent, std::string_view gen
              {"GenreName", std::string(genreName)}});
 }
 
+// Media records name their artist, genre and album by ident and by name. Files written before sets were
+// saved as one, or edited by hand, may name rows that are not there: those are made again from the
+// names the media records carry, or, when that name has another row already, the records are pointed
+// at it. Nothing is lost either way, and later idents never collide with the missing ones.
+void Tdmml::RepairReferences() {
+    struct Link {
+        LibraryTable table;
+        const char* mediaIdent;
+        const char* mediaName;
+        const char* nameField;
+        const char* nameIndex;
+    };
+    static const Link kLinks[] = {
+        {LibraryTable::CdArtist, "MediaArtistIdent", "MediaArtistName", "ArtistName", "ixArtistName"},
+        {LibraryTable::CdMp3Genre, "MediaMp3GenreIdent", "MediaMp3GenreName", "GenreName", "ixGenreName"},
+        {LibraryTable::cdmp3album, "MediaMp3AlbumIdent", "MediaMp3AlbumName", "albumname", ""},
+    };
+    Table& media = cdmediabib();
+    bool repaired = false;
+    for (const Link& link : kLinks) {
+        Table& rows = table(link.table);
+        std::unordered_set<int> idents;
+        withView(rows, true, [&] {
+            rows.setFiltered(false);
+            for (rows.first(); !rows.eof(); rows.next()) idents.insert(rows.asInteger("ident"));
+            return 0;
+        });
+        withView(media, true, [&] {
+            media.setFiltered(false);
+            media.setIndexName("ixmediabibident");
+            for (media.first(); !media.eof(); media.next()) {
+                const int ident = media.asInteger(link.mediaIdent);
+                if (ident <= 0 || idents.contains(ident)) continue;
+                const std::string name = media.asString(link.mediaName);
+                std::optional<int> existing;
+                if (*link.nameIndex != '\0')
+                    existing = withView(rows, true, [&]() -> std::optional<int> {
+                        rows.setIndexName(link.nameIndex);
+                        if (!rows.locate(link.nameField, name, false)) return std::nullopt;
+                        return rows.asInteger("ident");
+                    });
+                if (existing) {
+                    media.edit();
+                    media.setField(link.mediaIdent, *existing);
+                    media.post();
+                } else {
+                    rows.insert();
+                    rows.setField("ident", ident);
+                    rows.setField(link.nameField, name);
+                    if (link.table == LibraryTable::cdmp3album) rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
+                    rows.post();
+                    idents.insert(ident);
+                }
+                trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name +
+                      ") was missing; " + (existing ? "its media records now name " + std::to_string(*existing) : std::string("made again")));
+                repaired = true;
+            }
+            return 0;
+        });
+    }
+    if (repaired) SaveAll();
+}
+
 // ---- Sets, emptying, saving ------------------------------------------------------------------------
 
 void Tdmml::SelectTableSet(bool removable) {
@@ -340,9 +409,67 @@ void Tdmml::EmptyLibrary() {
     resetCounters();
 }
 
+// The tables refer to each other (media to artists, albums, genres; links to both), so they are put on
+// disk as one set: every file is written aside first, then a journal names the renames still due,
+// then the renames are made and the journal goes. A kill at any moment leaves the old set, or a
+// journal that the next start finishes: never files of two different saves.
 void Tdmml::SaveAll() {
-    for (LibraryTable t : kLibraryTables) table(t).save();
-    playList_->save();
+    std::vector<Table*> set;
+    for (LibraryTable t : kLibraryTables) set.push_back(&table(t));
+    set.push_back(playList_.get());
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
+    try {
+        for (Table* t : set) renames.emplace_back(t->stage(), t->fileName());
+        std::string journal;
+        for (const auto& [from, to] : renames) journal += from.filename().string() + "\t" + to.filename().string() + "\n";
+        fs::writeFileAtomically(journalFile(), journal);
+    } catch (...) {
+        std::error_code ec;
+        for (const auto& rename : renames) std::filesystem::remove(rename.first, ec);
+        throw;
+    }
+    for (const auto& [from, to] : renames) std::filesystem::rename(from, to);
+    fs::syncFolder(journalFile().parent_path());
+    std::filesystem::remove(journalFile());
+}
+
+std::filesystem::path Tdmml::journalFile() const { return hostPath(".mediabib-save"); }
+
+void Tdmml::finishInterruptedSave() {
+    const std::filesystem::path journal = journalFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(journal, ec)) return;
+    std::string line;
+    std::istringstream lines(fs::readWholeFile(journal));
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::filesystem::path from = journal.parent_path() / line.substr(0, tab);
+        const std::filesystem::path to = journal.parent_path() / line.substr(tab + 1);
+        // Only our own files, by their own names: a journal names nothing else.
+        if (from.filename() != line.substr(0, tab) || to.filename() != line.substr(tab + 1) || !fs::isTemporaryOf(from, to))
+            continue;
+        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, to, ec);
+    }
+    fs::syncFolder(journal.parent_path());
+    std::filesystem::remove(journal, ec);
+    trace("Tdmml.DataModuleCreate: an interrupted save of the library was finished");
+}
+
+void Tdmml::removeStaleTemporaries() {
+    std::vector<std::filesystem::path> finals;
+    for (LibraryTable t : kLibraryTables)
+        for (bool removable : {false, true}) finals.push_back(hostPath(libraryFileName(t, removable)));
+    finals.push_back(hostPath(kPlayListFileName));
+    finals.push_back(journalFile());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(finals.front().parent_path(), ec)) {
+        for (const auto& final : finals) {
+            if (!fs::isTemporaryOf(entry.path(), final)) continue;
+            std::filesystem::remove(entry.path(), ec);
+            trace("Tdmml.DataModuleCreate: " + entry.path().filename().string() + ", left by an interrupted save, removed");
+        }
+    }
 }
 
 void Tdmml::RecountIdents() {

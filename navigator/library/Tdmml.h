@@ -116,6 +116,10 @@ private:
     void bindSet(bool removable);
     void rebuildAll();
     void setAside(Table& table);
+    std::filesystem::path journalFile() const;
+    void finishInterruptedSave();
+    void removeStaleTemporaries();
+    void RepairReferences();
     int nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,
                   std::string_view name, int albumArtistIdent);
     int folderIdent(LibraryTable which, std::string_view folder);

@@ -71,7 +71,7 @@ MappedFile::~MappedFile() {
     if (data_) ::munmap(data_, size_);
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+std::filesystem::path writeTemporaryBeside(const std::filesystem::path& path, std::string_view data, unsigned mode) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string name = path.filename().string();
@@ -87,14 +87,34 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view dat
         writeAll(fd.get(), data, tmp);
         if (::fsync(fd.get()) != 0) fail("cannot flush", tmp, errno);
         if (::close(fd.release()) != 0) fail("cannot close", tmp, errno);
-        if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace", path, errno);
     } catch (...) {
         ::unlink(tmp.c_str());
         throw;
     }
-    // The rename itself must survive a crash too.
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return tmp;
+}
+
+bool isTemporaryOf(const std::filesystem::path& candidate, const std::filesystem::path& path) {
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    const std::string name = candidate.filename().string();
+    return candidate.parent_path() == path.parent_path() && name.size() == prefix.size() + 6 &&
+           name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+    const std::filesystem::path tmp = writeTemporaryBeside(path, data, mode);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        fail("cannot replace", path, err);
+    }
+    // The rename itself must survive a crash too.
+    syncFolder(path.parent_path());
 }
 
 std::filesystem::path setAsideName(const std::filesystem::path& path) {

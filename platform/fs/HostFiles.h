@@ -37,6 +37,14 @@ private:
 // fsync of the folder. Throws FileError; on failure the old file is untouched and no temporary
 // file is left behind.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+// The first half of that: the data written and flushed to a new temporary file beside path (named
+// ".<name>.tmp-XXXXXX"), whose path is returned; putting it in place is the caller's.
+std::filesystem::path writeTemporaryBeside(const std::filesystem::path& path, std::string_view data,
+                                           unsigned mode = 0644);
+// The temporary files writeTemporaryBeside leaves beside path when a process is killed before their rename.
+bool isTemporaryOf(const std::filesystem::path& candidate, const std::filesystem::path& path);
+// Flushes a folder, so that the renames in it survive a crash.
+void syncFolder(const std::filesystem::path& folder);
 
 // "<path>.unreadable-<local time>" (with a counter when that name is taken): where a file that
 // cannot be read is moved so that nothing is lost.

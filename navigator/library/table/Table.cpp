@@ -755,6 +755,15 @@ void Table::save() {
     }
 }
 
+std::filesystem::path Table::stage() {
+    d_->requireActive();
+    try {
+        return fs::writeTemporaryBeside(d_->file, detail::writePacket(*d_));
+    } catch (const fs::FileError& e) {
+        throw TableError(TableError::Kind::FileWrite, e.what());
+    }
+}
+
 void Table::setIndexName(std::string_view name) {
     Impl& d = *d_;
     int found = -1;

@@ -95,6 +95,9 @@ public:
     void open();
     void close();
     void save();
+    // The table written to a temporary file beside its own, for a set of files to be put in place
+    // together; returns that file.
+    std::filesystem::path stage();
     bool active() const;
     State state() const;
 

@@ -1,6 +1,10 @@
 #include "navigator/library/Tdmml.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <random>
 #include <utime.h>
 
 #include <algorithm>
@@ -342,6 +346,84 @@ TEST_F(TdmmlTest, ADamagedRemovableFileNeverLeavesTheLibraryHalfBound) {
     EXPECT_TRUE(traced("mediaVideopathAmo.xml set aside"));
     again->SelectTableSet(true);
     EXPECT_TRUE(again->RemovableSelected());
+}
+
+TEST_F(TdmmlTest, AKillDuringASaveLeavesOneWholeSetBehind) {
+    create()->SaveAll();
+    std::mt19937 rng(7);
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // New artists and the media that name them, saved again and again until the kill.
+            Tdmml dm("C:\\", files_, nullptr);
+            dm.DataModuleCreate();
+            dm.RecountIdents();
+            for (int i = 0;; ++i) {
+                const int artist = dm.GetArtistIdent("Artist " + std::to_string(round) + "-" + std::to_string(i));
+                addMedia(dm, AudioFileWMedia, "C:\\m" + std::to_string(round) + "-" + std::to_string(i) + ".mp3");
+                dm.cdmediabib().edit();
+                dm.cdmediabib().setField("MediaArtistIdent", artist);
+                dm.cdmediabib().post();
+                dm.SaveAll();
+            }
+        }
+        ::usleep(2000 + rng() % 40000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        traces_.clear();
+        auto dm = create();
+        EXPECT_FALSE(traced("was missing"));
+        std::set<int> artists;
+        Table& a = dm->CdArtist();
+        for (a.first(); !a.eof(); a.next()) artists.insert(a.asInteger("ident"));
+        Table& m = dm->cdmediabib();
+        for (m.first(); !m.eof(); m.next()) EXPECT_TRUE(artists.contains(m.asInteger("MediaArtistIdent")));
+        for (const std::string& name : filesInFolder()) {
+            EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+            EXPECT_NE(name, ".mediabib-save");
+        }
+    }
+}
+
+TEST_F(TdmmlTest, MediaNamingRowsThatAreGoneGetThemBack) {
+    int kept = 0;
+    {
+        auto dm = create();
+        kept = dm->GetArtistIdent("Kept");
+        for (const char* file : {"C:\\a.mp3", "C:\\b.mp3", "C:\\c.mp3"}) addMedia(*dm, AudioFileWMedia, file);
+        Table& m = dm->cdmediabib();
+        auto name = [&](int artist, const std::string& artistName, int genre, const std::string& genreName) {
+            m.edit();
+            m.setField("MediaArtistIdent", artist);
+            m.setField("MediaArtistName", artistName);
+            m.setField("MediaMp3GenreIdent", genre);
+            m.setField("MediaMp3GenreName", genreName);
+            m.post();
+        };
+        m.first();
+        name(kept, "Kept", 0, "");
+        m.next();
+        name(7, "Lost", 4, "Jazz");  // neither row is there
+        m.next();
+        name(9, "Kept", 0, "");  // gone, but its name has another row
+        dm->SaveAll();
+    }
+    traces_.clear();
+    auto dm = create();
+    EXPECT_TRUE(traced("CdArtist 7 (Lost) was missing; made again"));
+    EXPECT_TRUE(traced("CdMp3Genre 4 (Jazz) was missing; made again"));
+    EXPECT_TRUE(traced("CdArtist 9 (Kept) was missing; its media records now name " + std::to_string(kept)));
+    EXPECT_TRUE(dm->CdArtist().locate("ident", 7));
+    EXPECT_EQ(dm->CdArtist().asString("ArtistName"), "Lost");
+    dm->RecountIdents();
+    EXPECT_GT(dm->GetArtistIdent("New"), 7);  // never the ident of a row made again
+    // Repaired once for good.
+    traces_.clear();
+    create();
+    EXPECT_FALSE(traced("was missing"));
 }
 
 TEST_F(TdmmlTest, SelectingTheBoundSetSavesNothingAndTheOtherSetSavesFirst) {
