@@ -1,5 +1,7 @@
 #include "platform/drives/DriveMap.h"
 
+#include "platform/drives/NameMapping.h"
+
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <pwd.h>
@@ -378,7 +380,8 @@ std::optional<fsys::path> DriveMap::toHost(std::string_view windowsPath) const {
     fsys::path out = *root;
     // Once a name is missing altogether nothing below it can exist, so the folder scans stop there.
     bool probing = true;
-    for (std::string_view name : parsed->names) {
+    for (std::string_view windowsName : parsed->names) {
+        const std::string name = hostNameOf(windowsName);
         fsys::path next = out / name;
         if (probing) {
             struct stat st;
@@ -411,10 +414,8 @@ std::optional<std::string> DriveMap::toWindows(const fsys::path& host) const {
     if (!best) return std::nullopt;
     std::string out{best->letter, ':', '\\'};
     for (std::size_t i = bestLength; i < names.size(); ++i) {
-        // A host name holding a back slash has no Windows form: it would read as two names.
-        if (names[i].find('\\') != std::string::npos) return std::nullopt;
         if (i > bestLength) out += '\\';
-        out += names[i];
+        out += windowsNameOf(names[i]);
     }
     return out;
 }

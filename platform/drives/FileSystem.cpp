@@ -1,5 +1,7 @@
 #include "platform/drives/FileSystem.h"
 
+#include "platform/drives/NameMapping.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +101,7 @@ std::vector<DirEntry> FileSystem::listFolder(std::string_view winFolder) const {
         }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         out.push_back(describe(fd, e->d_name));
+        out.back().name = windowsNameOf(e->d_name);
     }
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
         std::string fa = text::foldCase(a.name), fb = text::foldCase(b.name);

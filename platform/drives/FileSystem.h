@@ -26,7 +26,7 @@ inline constexpr std::uint32_t Archive = 0x20;
 }  // namespace attr
 
 struct DirEntry {
-    std::string name;          // as on disk
+    std::string name;          // in Windows form (see NameMapping.h)
     bool isDirectory = false;  // a link to a folder counts as a folder
     bool isSymlink = false;
     std::uint64_t size = 0;  // 0 for folders

@@ -22,8 +22,10 @@ bool iequals(std::string_view a, std::string_view b);
 // The non-empty pieces of a text between separators: "\\Software\\Velmo.tv\\" split at '\\' gives two.
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
-// Appends a text as XML character data or attribute value: &, <, >, " and control characters (line
-// breaks included) as references, so that the text survives any whitespace handling on the way.
+// Appends a text as XML character data or attribute value, always well-formed XML 1.0: &, <, >, " and
+// tabs and line breaks as references (they survive any whitespace handling on the way); other control
+// characters in the private-use form file names have (U+F000 + the code); U+FFFE and U+FFFF as U+FFFD;
+// bytes that are not UTF-8 as Windows-1252; nothing after a NUL.
 void appendXmlEscaped(std::string& out, std::string_view s);
 
 // A decimal integer (optional sign, surrounding blanks allowed) that fits in 32 bits.

@@ -4,8 +4,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/drives/DriveMap.h"
+#include "platform/text/Text.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -66,6 +68,33 @@ TEST(DriveMapPaths, WindowsFormToHostAndBack) {
     EXPECT_EQ(map.toWindows("c/Music"), std::nullopt);  // not absolute
     EXPECT_EQ(map.toWindows(t / "other"), std::nullopt);
     EXPECT_EQ(map.toWindows("/"), std::nullopt);
+}
+
+TEST(DriveMapPaths, AnyHostNameHasAWindowsFormThatLeadsBackToIt) {
+    TempDir t;
+    DriveMap map = DriveMap::parse("C=" + t.path().string());
+    struct Case {
+        std::string host;     // one name, as on disk
+        std::string windows;  // its Windows form
+    };
+    const std::vector<Case> cases = {
+        {"plain é 東京.mp3", "plain é 東京.mp3"},
+        {"Caf\xE9", "Caf\xEF\x87\xA9"},                  // not UTF-8: U+F100 + the byte
+        {"AC\\DC - live.mp3", "AC\xEF\x81\x9C" "DC - live.mp3"},  // U+F000 + the character
+        {"a:b*c?d\"e<f>g|h", "a\xEF\x80\xBA" "b\xEF\x80\xAA" "c\xEF\x80\xBF" "d\xEF\x80\xA2" "e\xEF\x80\xBC" "f\xEF\x80\xBE" "g\xEF\x81\xBC" "h"},
+        {"bell\x07\x1F", "bell\xEF\x80\x87\xEF\x80\x9F"},
+        {"\xC3", "\xEF\x87\x83"},  // a sequence cut short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        writeFile(t / c.host / "x", "");
+        const auto windows = map.toWindows(t / c.host);
+        ASSERT_TRUE(windows.has_value());
+        EXPECT_EQ(*windows, "C:\\" + c.windows);
+        EXPECT_TRUE(vlm::text::isValidUtf8(*windows));
+        EXPECT_EQ(map.toHost(*windows), t / c.host);
+        EXPECT_EQ(map.toHost(*windows + "\\X"), t / c.host / "x");  // the case fallback works on host bytes
+    }
 }
 
 TEST(DriveMapPaths, LongestRootWinsComponentWise) {

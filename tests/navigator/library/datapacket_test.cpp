@@ -56,7 +56,11 @@ TEST(DataPacket, EveryFieldTypeSurvivesASaveAndALoad) {
     ASSERT_EQ(t.recordCount(), 2);
     t.first();
     EXPECT_EQ(t.asInteger("ident"), -7);
-    EXPECT_EQ(t.asString("PathName"), tricky);
+    // Everything comes back but the control character, which no XML document may hold: it has the
+    // private-use form a file name with it has.
+    std::string expected = tricky;
+    expected.replace(expected.find('\x01'), 1, "\xEF\x80\x81");
+    EXPECT_EQ(t.asString("PathName"), expected);
     EXPECT_EQ(t.asDateTime("pathDate"), when);
     EXPECT_EQ(t.asDateTime("pathDate").format("%d/%m/%Y %H:%M:%S"), "11/12/2026 14:03:27");
     EXPECT_EQ(t.asInteger("pathLevel"), 2147483647);

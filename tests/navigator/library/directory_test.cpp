@@ -199,9 +199,10 @@ TEST_F(DirectoryTest, NamesWithApostrophesAndOtherBytesArriveInPageForm) {
     file("Music/Rock'n/caf\xE9.mp3");  // a Latin-1 name written by an old system
     const auto rows = rowsOf(browser->SY_GetDirectoryFile("C:/Music/Rock'n", "MUSIC"));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (Row{{"FILENAME", "café.mp3"},
+    // The byte that is not UTF-8 in its private-use form (U+F1E9), which leads back to the same file.
+    EXPECT_EQ(rows[0], (Row{{"FILENAME", "caf\xEF\x87\xA9.mp3"},
                             {"PARENTDIRECTORY", "C:/Music/Rock\\'n/"},
-                            {"COMPLETENAME", "C:/Music/Rock\\'n/café.mp3"},
+                            {"COMPLETENAME", "C:/Music/Rock\\'n/caf\xEF\x87\xA9.mp3"},
                             {"FILETYPE", "FILE_MUSIC"}}));
     EXPECT_EQ(rows[1], (Row{{"FILENAME", "L\\'été.mp3"},
                             {"PARENTDIRECTORY", "C:/Music/Rock\\'n/"},

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <pugixml.hpp>
 #include <unistd.h>
 
 #include <memory>
@@ -11,6 +14,7 @@
 #include "navigator/library/TVlmmediabib.h"
 #include "support/CdImage.h"
 #include "support/Mp3Fixture.h"
+#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 using namespace vlm;
@@ -174,11 +178,49 @@ TEST_F(ScanTest, AudioFilesGetTheirTagsOrTheirDefaults) {
     EXPECT_TRUE(media.locate("MediaFileName", std::string("C:\\Music\\.hidden.mp3")));
 }
 
-TEST_F(ScanTest, ANameThatIsNotUtf8IsStoredOnceAndFoundAgain) {
-    file("Music/caf\xe9.mp3", "");
+// Well-formed XML 1.0 whatever the data: valid UTF-8, no character XML cannot hold, not even as a
+// reference; and a document pugixml reads.
+void expectWellFormedXml(const std::string& xml) {
+    EXPECT_TRUE(vlm::text::isValidUtf8(xml));
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        const auto c = static_cast<unsigned char>(xml[i]);
+        EXPECT_TRUE(c >= 0x20 || c == '\t' || c == '\n' || c == '\r') << "byte " << int{c} << " at " << i;
+        if (xml.compare(i, 3, "\xEF\xBF\xBE") == 0 || xml.compare(i, 3, "\xEF\xBF\xBF") == 0) ADD_FAILURE() << i;
+        if (xml.compare(i, 2, "&#") == 0) {
+            const long code = std::strtol(xml.c_str() + i + 2, nullptr, 10);
+            EXPECT_TRUE(code >= 0x20 || code == 9 || code == 10 || code == 13) << "&#" << code << ";";
+        }
+    }
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str()));
+}
+
+TEST_F(ScanTest, AnyLinuxNameIsStoredOnceAndLeadsBackToItsFile) {
+    const std::vector<std::string> names = {
+        "Music/Caf\xe9/a.mp3",  // a folder whose name is not UTF-8
+        "Music/AC\\DC/b.mp3",   // a folder holding a backslash
+        "Music/AC\\DC - live.mp3",
+        "Music/what? *really*.mp3",
+        "Music/x:y\"<z>|.mp3",
+        "Music/bell\x07.mp3",
+    };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        file(names[i], taggedMp3("Title " + std::to_string(i), "Artist", "Album"));
     engine->delphi_MBAddAudio("C:/Music", "1", "0");
-    engine->delphi_MBAddAudio("C:/Music", "1", "0");
-    EXPECT_EQ(column("MediaFileName"), std::vector<std::string>{"C:\\Music\\café.mp3"});
+    engine->delphi_MBAddAudio("C:/Music", "1", "0");  // found again: still once each
+    const std::vector<std::string> stored = column("MediaFileName");
+    ASSERT_EQ(stored.size(), names.size());
+    for (const std::string& name : stored) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(files->fileExists(name));  // plays and opens by its Windows form
+        EXPECT_EQ(files->readFile(name).substr(0, 3), "ID3");
+    }
+    std::vector<std::string> titles = column("MediaTitle");
+    std::sort(titles.begin(), titles.end());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(titles[i], "Title " + std::to_string(i));
+    for (const std::string& duration : column("MediaDuration")) EXPECT_NE(duration, "0");
+    expectWellFormedXml(vlm::test::readFile(dir / "c" / "lib" / "mediabib.xml"));
+    expectWellFormedXml(vlm::test::readFile(dir / "c" / "lib" / "mediapath.xml"));
 }
 
 TEST_F(ScanTest, PicturesAndVideosGoInTheirOwnFolderTables) {

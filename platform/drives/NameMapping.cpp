@@ -1,0 +1,76 @@
+#include "platform/drives/NameMapping.h"
+
+#include "platform/text/Text.h"
+
+namespace vlm::platform {
+
+namespace {
+
+constexpr char32_t kMappedCharacters = 0xF000;  // + the character's code
+constexpr char32_t kMappedBytes = 0xF100;       // + the byte
+
+bool needsMapping(unsigned char c) {
+    switch (c) {
+        case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
+        default: return c < 0x20;
+    }
+}
+
+// The length of the valid UTF-8 sequence at i, or 0.
+std::size_t sequenceAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > s.size()) return 0;
+    return text::isValidUtf8(s.substr(i, length)) ? length : 0;
+}
+
+}  // namespace
+
+std::string windowsNameOf(std::string_view hostName) {
+    std::string out;
+    out.reserve(hostName.size());
+    for (std::size_t i = 0; i < hostName.size();) {
+        const auto c = static_cast<unsigned char>(hostName[i]);
+        if (c < 0x80 && needsMapping(c)) {
+            text::appendUtf8(out, kMappedCharacters + c);
+            ++i;
+        } else if (const std::size_t length = sequenceAt(hostName, i); length > 0) {
+            out.append(hostName.substr(i, length));
+            i += length;
+        } else {
+            text::appendUtf8(out, kMappedBytes + c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string hostNameOf(std::string_view windowsName) {
+    std::string out;
+    out.reserve(windowsName.size());
+    for (std::size_t i = 0; i < windowsName.size();) {
+        // U+F000 to U+F1FF are EF 80 80 to EF 87 BF.
+        if (i + 2 < windowsName.size() && static_cast<unsigned char>(windowsName[i]) == 0xEF) {
+            const auto b1 = static_cast<unsigned char>(windowsName[i + 1]);
+            const auto b2 = static_cast<unsigned char>(windowsName[i + 2]);
+            if (b1 >= 0x80 && b1 <= 0x87 && (b2 & 0xC0) == 0x80) {
+                const char32_t cp = 0xF000 + ((b1 & 0x3Fu) << 6) + (b2 & 0x3Fu);
+                if (cp < kMappedBytes && needsMapping(static_cast<unsigned char>(cp - kMappedCharacters)) &&
+                    cp - kMappedCharacters < 0x80) {
+                    out.push_back(static_cast<char>(cp - kMappedCharacters));
+                    i += 3;
+                    continue;
+                }
+                if (cp >= kMappedBytes + 0x80 && cp <= kMappedBytes + 0xFF) {
+                    out.push_back(static_cast<char>(cp - kMappedBytes));
+                    i += 3;
+                    continue;
+                }
+            }
+        }
+        out.push_back(windowsName[i++]);
+    }
+    return out;
+}
+
+}  // namespace vlm::platform
