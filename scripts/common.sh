@@ -24,9 +24,17 @@ vlm_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures (once; again when settings are given) and builds the targets given, or everything.
+# VLM_CONFIGURE holds extra settings, e.g. -DVLM_WERROR=ON for our own checks.
 vlm_build() {
-    if [ ! -f "$VLM_BUILD/build.ninja" ]; then
-        cmake -S "$VLM_ROOT" -B "$VLM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${VLM_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    if [ ! -f "$VLM_BUILD/build.ninja" ] || [ -n "${VLM_CONFIGURE:-}" ]; then
+        # shellcheck disable=SC2086
+        cmake -S "$VLM_ROOT" -B "$VLM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${VLM_BUILD_TYPE:-RelWithDebInfo}" \
+            ${VLM_CONFIGURE:-} >/dev/null
     fi
-    cmake --build "$VLM_BUILD"
+    if [ $# -gt 0 ]; then
+        cmake --build "$VLM_BUILD" --target "$@"
+    else
+        cmake --build "$VLM_BUILD"
+    fi
 }

@@ -41,10 +41,11 @@ void TnavForm::buildLayout() {
     root_.show_all();
     auto css = Gtk::CssProvider::create();
     css->load_from_data(
-        "notebook tab { background: white; color: black; border: 1px solid white; padding: 4px 12px; }"
-        "notebook tab label { color: inherit; }"
-        "notebook tab.vlm-lit-active { background: #EAFAAB; color: red; }"
-        "notebook tab.vlm-lit-other { background: #EAFAAB; color: blue; }"
+        "notebook tab { background: white; border: 1px solid white; padding: 0; }"
+        ".vlm-tab { background: white; color: black; padding: 4px 12px; }"
+        ".vlm-tab label { color: inherit; }"
+        ".vlm-tab.vlm-lit-active { background: #EAFAAB; color: red; }"
+        ".vlm-tab.vlm-lit-other { background: #EAFAAB; color: blue; }"
         ".vlm-tabpanel { background: black; }");
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -228,13 +229,20 @@ int TnavForm::OpenPopupView(WebKitWebView* relatedTo) {
     page->pack_start(*panel, Gtk::PACK_SHRINK);
     page->pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
     page->show_all();
-    const int tab = tabs_.append_page(*page, "about:blank");
+    // The tab's caption sits in a box of our own that fills the tab: the tab strip's nodes are no
+    // widgets, and the highlight colours must reach the whole tab.
+    auto* caption = Gtk::make_managed<Gtk::EventBox>();
+    caption->get_style_context()->add_class("vlm-tab");
+    caption->add(*Gtk::make_managed<Gtk::Label>("about:blank"));
+    caption->show_all();
+    const int tab = tabs_.append_page(*page, *caption);
     item->tabIndex = tab;
     item->closeButton = close;
     item->page = page;
     if (relatedTo == nullptr) item->browser->navigate("about:blank");
     const int index = browsers_.Add(std::move(item));
     connectViewEvents(index);
+    addHighlightStyleSheet(index);
     tabs_.set_current_page(tab);
     HighlightTab(tab);
     return index;
@@ -261,6 +269,12 @@ void TnavForm::ShowMainView(bool on) {
     mainViewMode_ = on;
 }
 
+Gtk::Label* TnavForm::tabLabel(int tab) {
+    Gtk::Widget* page = tabs_.get_nth_page(tab);
+    auto* box = page != nullptr ? dynamic_cast<Gtk::EventBox*>(tabs_.get_tab_label(*page)) : nullptr;
+    return box != nullptr ? dynamic_cast<Gtk::Label*>(box->get_child()) : nullptr;
+}
+
 int TnavForm::ShowPopupViews() {
     if (tabs_.get_n_pages() == 0) return 0;
     ShowMainView(false);
@@ -270,12 +284,16 @@ int TnavForm::ShowPopupViews() {
 
 void TnavForm::removePopupEntry(int tab) {
     // The list entry of tab k is entry k + 1; the entries after it move down with their tabs.
+    // Both go, the entry first: removing the tab lets the notebook run its handlers, which must not
+    // find an entry whose tab is gone; and a tab goes even without its entry, so no loop over the tabs
+    // can run forever.
     const int index = tab + 1;
-    if (index <= 0 || index >= browsers_.Count()) return;
-    std::unique_ptr<TvlmBrowserListItem> item = browsers_.Remove(index);
-    for (int i = index; i < browsers_.Count(); ++i) browsers_.Get(i).tabIndex = i - 1;
-    item->browser->events() = {};
-    tabs_.remove_page(tab);
+    if (index > 0 && index < browsers_.Count()) {
+        std::unique_ptr<TvlmBrowserListItem> item = browsers_.Remove(index);
+        for (int i = index; i < browsers_.Count(); ++i) browsers_.Get(i).tabIndex = i - 1;
+        item->browser->events() = {};
+    }
+    if (tab >= 0 && tab < tabs_.get_n_pages()) tabs_.remove_page(tab);
     // A foreign page moved out of the main view waits there, hidden, until its tab has loaded; a tab
     // closed before that must not bring it back into sight.
     if (reloadStartPage_ && !closing_) {

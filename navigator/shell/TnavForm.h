@@ -150,6 +150,7 @@ public:
     int highlightedTab() const { return highlightedTab_; }
     Banner& banner() { return banner_; }
     Gtk::Notebook& tabs() { return tabs_; }
+    Gtk::Label* tabLabel(int tab);  // the caption of a tab
     Tlogform& logForm() { return *logForm_; }
     const NavigatorSettings& settings() const { return settings_; }
     const platform::ProgramFolders& folders() const { return env_.folders; }
@@ -182,6 +183,7 @@ private:
     void VelmoTvDocumentComplete();
     void Wb1DocumentComplete(web::BrowserView* browser);
     void PreparePopupPage(int view);
+    void addHighlightStyleSheet(int view);
     void prepareList(int view);
     void SinkAnchorEvents(int view);
     void Wb1BeforeNavigate2(const std::string& address);

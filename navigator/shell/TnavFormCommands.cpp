@@ -353,9 +353,9 @@ void TnavForm::paintTabs() {
     // text, and a highlighted tab that is not the active one is lit with blue text.
     const int active = tabs_.get_current_page();
     for (int t = 0; t < tabs_.get_n_pages(); ++t) {
-        Gtk::Widget* label = tabs_.get_tab_label(*tabs_.get_nth_page(t));
-        if (label == nullptr || label->get_parent() == nullptr) continue;
-        auto style = label->get_parent()->get_style_context();
+        Gtk::Widget* caption = tabs_.get_tab_label(*tabs_.get_nth_page(t));
+        if (caption == nullptr) continue;
+        auto style = caption->get_style_context();
         style->remove_class("vlm-lit-active");
         style->remove_class("vlm-lit-other");
         if (highlightedTab_ < 0) continue;

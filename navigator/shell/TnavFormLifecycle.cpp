@@ -153,7 +153,8 @@ bool TnavForm::on_configure_event(GdkEventConfigure* event) {
     if (event->width != lastWidth_ || event->height != lastHeight_) {
         lastWidth_ = event->width;
         lastHeight_ = event->height;
-        if (browsers_.Count() > 0) guarded([&] { FormResize(); });
+        // While closing, the views are being blanked: nothing is prepared again.
+        if (browsers_.Count() > 0 && !closing_) guarded([&] { FormResize(); });
     }
     return result;
 }

@@ -2,6 +2,8 @@
 // views, navigation, progress, titles, script errors, failed loads and ended web processes.
 #include <gdk/gdk.h>
 
+#include <algorithm>
+
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/TnavForm.h"
@@ -110,10 +112,19 @@ void TnavForm::deleteStartPageUnlessLoading() {
     if (mainView().readyState() == 4) deleteStartPage();
 }
 
+void TnavForm::addHighlightStyleSheet(int view) {
+    // The navigator's highlight on pages of the web: its style sheet, from the resources (an installed
+    // navigator's program folder holds none). Given to the view once, before its first page: added
+    // while a page completes, it holds that page's next answers up for seconds.
+    browsers_.Get(view).agent->createStyleSheet(
+        spatial::kTopDocument, Glib::filename_to_uri((env_.folders.resourceFolder / "VlmCss.bin").string()).raw());
+}
+
 void TnavForm::PreparePopupPage(int view) {
     SetBodyScroll(view, true);
     setProgress(0);
     setStatus("");
+    addHighlightStyleSheet(view);
     prepareList(view);
 }
 
@@ -209,7 +220,8 @@ void TnavForm::Wb1TitleChange(web::BrowserView* browser, const std::string& titl
     const int view = browsers_.IndexOfBrowser(browser);
     if (view <= 0) return;  // the main view's title is not shown
     TvlmBrowserListItem& item = browsers_.Get(view);
-    if (item.page != nullptr) tabs_.set_tab_label_text(*item.page, tabCaption(title));
+    if (Gtk::Label* label = item.page != nullptr ? tabLabel(tabs_.page_num(*item.page)) : nullptr)
+        label->set_text(tabCaption(title));
 }
 
 void TnavForm::Wb1ScriptError(const web::ScriptErrorInfo& error) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -92,8 +93,44 @@ void endWhenNoLaunch(shell::TnavForm& form) {
         3000);
 }
 
+constexpr const char* kUsage =
+    "Usage: navigatorvlm [switch [argument]]\n"
+    "A full-screen navigator for the sofa, driven with a remote control or the keyboard.\n"
+    "\n"
+    "Switches (one; a second start hands it to the navigator already running):\n"
+    "  /cd <drive>     the audio CD in that drive (for example /cd e:)\n"
+    "  /dvd <drive>    the DVD in that drive\n"
+    "  /jb             the music library\n"
+    "  /v              the videos\n"
+    "  /ra             the radio\n"
+    "  /se             the start page (the default)\n"
+    "  /ie [address]   a web page in a tab (without one: the last address typed)\n"
+    "  /regserver, /unregserver   register or remove the automation entries, then end\n"
+    "  --help, -h      this text      --version   the version\n"
+    "\n"
+    "Environment:\n"
+    "  VLM_REGISTRY_DIR   the settings' folder (default ~/.config/velmotv/registry)\n"
+    "  VLM_DRIVES         the drive map, e.g. C=/home/me;D=cdrom:/dev/sr0;E=removable:/media/usb\n"
+    "  VLM_SCREENSHOT     save a picture of the start page to this file, then end\n";
+
+// Answered before anything else: no window, no settings read or written.
+std::optional<int> informationOnly(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "navigatorvlm " << VLM_VERSION << "\n";
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto status = informationOnly(args)) return *status;
     platform::DriveMap drives = platform::DriveMap::fromEnvironment();
     platform::RegistryStore registry(platform::RegistryStore::defaultFolder());
     const platform::ProgramFolders folders = platform::locateProgramFolders(drives, platform::currentExecutable());
@@ -101,15 +138,24 @@ int run(int argc, char** argv) {
 
     setenv("GDK_BACKEND", "x11", 1);
     if (!gtk_init_check(&argc, &argv)) {
-        std::cerr << "navigatorvlm: no display to show the navigator on (set DISPLAY)\n";
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0')
+            std::cerr << "navigatorvlm: the display " << display << " cannot be opened\n";
+        else
+            std::cerr << "navigatorvlm: no display to show the navigator on (set DISPLAY)\n";
         return 1;
     }
     Gtk::Main kit(argc, argv);
 
     std::error_code ec;
-    platform::SingleInstance instance(platform::SingleInstance::defaultName());
-    if (instance.claim(args, std::filesystem::current_path(ec).string()) == platform::SingleInstance::Claim::HandedOver)
+    const char* display = gdk_display_get_name(gdk_display_get_default());
+    platform::SingleInstance instance(
+        platform::SingleInstance::defaultName(platform::SingleInstance::displaySession(display != nullptr ? display : "")));
+    if (instance.claim(args, std::filesystem::current_path(ec).string()) == platform::SingleInstance::Claim::HandedOver) {
+        std::cout << "navigatorvlm: handed over to the navigator already running on display "
+                  << (display != nullptr ? display : "") << " (process " << instance.handedTo() << ")\n";
         return 0;
+    }
 
     shell::NavigatorSettings settings;
     shell::readCreateSettings(registry, settings);

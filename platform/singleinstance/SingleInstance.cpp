@@ -192,7 +192,14 @@ SingleInstance::~SingleInstance() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string SingleInstance::defaultName() {
+std::string SingleInstance::displaySession(std::string_view display) {
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) return std::string(display);
+    const std::size_t dot = display.find('.', colon);
+    return std::string(display.substr(0, dot));
+}
+
+std::string SingleInstance::defaultName(std::string_view session) {
     std::error_code ec;
     std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
     // After a package update replaced the binary, the kernel reports the running one as deleted;
@@ -200,7 +207,8 @@ std::string SingleInstance::defaultName() {
     constexpr std::string_view kDeleted = " (deleted)";
     if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
     if (exe.empty()) exe = program_invocation_short_name;
-    const std::string uid = "-" + std::to_string(::geteuid());
+    std::string uid = "-" + std::to_string(::geteuid());
+    if (!session.empty()) uid += "@" + std::string(session);
     const std::size_t room = sizeof(sockaddr_un::sun_path) - 1 - uid.size();
     if (exe.size() > room) exe.resize(room);
     return exe + uid;
@@ -238,6 +246,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args
         if (cred.uid != ::geteuid())
             throw std::runtime_error("the name \"" + name_ + "\" is held by a process of another user (uid " +
                                      std::to_string(cred.uid) + ")");
+        handedTo_ = cred.pid;
 
         std::string_view rest = message;
         while (!rest.empty()) {

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace vlm::platform {
@@ -32,8 +34,13 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // The executable's file name and the effective user id, e.g. "navigatorvlm-1000".
-    static std::string defaultName();
+    // The executable's file name and the effective user id, e.g. "navigatorvlm-1000", then the display
+    // session when given, e.g. "navigatorvlm-1000@:0": one instance per user and session, as a Windows
+    // session mutex has it, so that a navigator on another display (a second seat, a remote session,
+    // a virtual display) neither swallows a start nor is swallowed.
+    static std::string defaultName(std::string_view session = {});
+    // The display session of an X11 display name: "host:N.S" and "host:N" are the same session.
+    static std::string displaySession(std::string_view display);
 
     enum class Claim { First, HandedOver };
 
@@ -54,10 +61,13 @@ public:
     std::vector<HandOver> takePending();
 
     const std::string& name() const { return name_; }
+    // After claim() returned HandedOver: the process that took the hand-over.
+    pid_t handedTo() const { return handedTo_; }
 
 private:
     std::string name_;
     int fd_ = -1;
+    pid_t handedTo_ = 0;
 };
 
 }  // namespace vlm::platform

@@ -58,8 +58,12 @@
   function collect(doc) {
     const links = [];
     const all = doc.links;
+    // An element without a layout box (display:none, or inside something hidden) is nowhere on screen:
+    // it is no candidate, or it would sit at (0,0) with no size and hold the highlight.
+    const laidOut = (e) => e.getClientRects().length > 0;
     for (let i = 0; i < all.length; i++) {
       const a = all[i];
+      if (!laidOut(a)) continue;
       links.push([i, ...box(a), a.href.includes('#'), markupNamesAreaOrShape(a)]);
     }
     const fields = [];
@@ -67,6 +71,7 @@
       const list = doc.getElementsByTagName(tag);
       for (let i = 0; i < list.length; i++) {
         const f = list[i];
+        if (!laidOut(f)) continue;
         fields.push([tag, i, ...box(f), text(f.getAttribute('type')), tag === 'SELECT' ? '' : text(f.value)]);
       }
     }

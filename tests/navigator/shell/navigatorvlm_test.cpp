@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -145,6 +146,56 @@ TEST(NavigatorStart, ASecondStartHandsItsSwitchToTheFirstAndWindowMessagesCarryC
     EXPECT_LT(quit, asked);
     EXPECT_LT(asked, closed);
     EXPECT_NE(log.find("TnavForm.FormClose.End"), std::string::npos);
+}
+
+TEST(NavigatorStart, HelpVersionAndADisplayThatDoesNotAnswer) {
+    TempDir dir;
+    // Its exit status and all it wrote, started with nothing of the test's environment.
+    auto start = [&](const std::string& args) {
+        const std::string command = "env -i VLM_REGISTRY_DIR='" + (dir / "registry").string() +
+                                    "' DISPLAY=:99999 '" + std::string(NAVIGATORVLM) + "' " + args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+        const int status = ::pclose(pipe);
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    };
+    // Answered without a window, even with no display to open one on, and without touching settings.
+    const auto [helpStatus, help] = start("--help");
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_EQ(help.rfind("Usage: navigatorvlm", 0), 0u) << help;
+    for (const char* part : {"/cd <drive>", "/ie [address]", "VLM_DRIVES", "VLM_REGISTRY_DIR"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    EXPECT_EQ(start("-h").second, help);
+    const auto [versionStatus, version] = start("--version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version.rfind("navigatorvlm 1.", 0), 0u) << version;
+    EXPECT_FALSE(fs::exists(dir / "registry"));
+
+    const auto [deadStatus, dead] = start("");
+    EXPECT_EQ(deadStatus, 1);
+    EXPECT_NE(dead.find("the display :99999 cannot be opened"), std::string::npos) << dead;
+}
+
+TEST(NavigatorStart, OneNavigatorPerDisplaySession) {
+    // A second display of its own, as a second seat or a remote session would be.
+    TempDir state;
+    const std::string fixture = std::string(VLM_SOURCE_DIR) + "/tests/support/display/xvfb-fixture.sh";
+    ASSERT_EQ(std::system((fixture + " start '" + state.path().string() + "' >/dev/null").c_str()), 0);
+    std::string other = readFile(state / "display");
+    other.erase(other.find_last_not_of(" \n") + 1);
+
+    Navigator navigator;
+    navigator.logOn();
+    navigator.start({}, false);
+    ASSERT_TRUE(navigator.waitForLog("delphi_LaunchVelmotv()"));
+    // The same program on the other display shows its own window instead of handing over.
+    const pid_t second = navigator.start({}, false, other);
+    EXPECT_FALSE(Navigator::wait(second, 5s).has_value());
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    std::system((fixture + " stop '" + state.path().string() + "'").c_str());
 }
 
 TEST(NavigatorStart, RegistrationSwitchesOnlyRegisterAndEnd) {

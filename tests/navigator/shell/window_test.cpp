@@ -2,6 +2,7 @@
 // the close handshake.
 
 #include "ShellFixture.h"
+#include "navigator/shell/RemoteCommands.h"
 
 namespace vlm::shell {
 namespace {
@@ -41,9 +42,8 @@ TEST_F(MainWindow, AWindowOpenedByAPageGetsATabWithAShortenedCaption) {
     start();
     form->NavigateTo(form->OpenPopupView(), pages().url("opener.html"));
     ASSERT_TRUE(waitUntil([this] { return form->browsers().Count() == 3 && loaded(2); }));
-    Gtk::Widget* page = form->tabs().get_nth_page(1);
-    ASSERT_TRUE(waitUntil([&] { return form->tabs().get_tab_label_text(*page) != "about:blank"; }));
-    EXPECT_EQ(form->tabs().get_tab_label_text(*page), "Une page au titre vraiment b...");
+    ASSERT_TRUE(waitUntil([&] { return form->tabLabel(1)->get_text() != "about:blank"; }));
+    EXPECT_EQ(form->tabLabel(1)->get_text(), "Une page au titre vraiment b...");
 }
 
 TEST_F(MainWindow, ClosingTabsKeepsTheListInStepWithThem) {
@@ -95,6 +95,65 @@ TEST_F(MainWindow, AnEndedWebProcessIsReloaded) {
     webkit_web_view_terminate_web_process(form->mainView().webView());
     EXPECT_TRUE(waitUntil([this] { return count("execute : delphi_LaunchVelmotv()") == 2; }));
     EXPECT_EQ(count("TnavForm.WebProcessTerminated"), 1);
+}
+
+TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCandidates) {
+    start();
+    const int view = form->OpenPopupView();
+    form->NavigateTo(view, pages().url("hidden-menu.html"));
+    ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
+    spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
+    EXPECT_EQ(list.Count(), 3);  // the menus hidden with display:none are not there
+    web::BrowserView& page = *form->browsers().Get(view).browser;
+    EXPECT_EQ(page.evalSync("document.activeElement.textContent"), "\"First\"");
+    // As on a screen where the navigator has the keyboard: its window active, the page focused.
+    form->present();
+    gtk_widget_grab_focus(page.widget());
+    GdkEventFocus focusIn{GDK_FOCUS_CHANGE, form->get_window()->gobj(), TRUE, TRUE};
+    gtk_widget_send_focus_change(GTK_WIDGET(form->gobj()), reinterpret_cast<GdkEvent*>(&focusIn));
+    ASSERT_TRUE(waitUntil([&] { return page.evalSync("document.hasFocus()") == "true"; }, 5s));
+    // The navigator's style sheet: a wide amber ring, not the engine's thin one.
+    EXPECT_EQ(page.evalSync("getComputedStyle(document.activeElement).outlineColor"), "\"rgb(255, 176, 0)\"");
+    EXPECT_EQ(page.evalSync("getComputedStyle(document.activeElement).outlineWidth"), "\"4px\"");
+    form->RunCommand(MSG_VLM_LM_DOWN);
+    EXPECT_TRUE(waitUntil([&] { return page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+}
+
+TEST_F(MainWindow, TheHighlightedTabIsDrawnLit) {
+    start();
+    for (int i = 0; i < 3; ++i) form->OpenPopupView();
+    auto colour = [&](int tab) { return form->tabLabel(tab)->get_style_context()->get_color().to_string(); };
+    form->tabs().set_current_page(1);
+    form->HighlightTab(-1);
+    EXPECT_EQ(colour(1), "rgb(0,0,0)");  // nothing highlighted: black on white
+    form->HighlightTab(1);
+    EXPECT_EQ(colour(1), "rgb(255,0,0)");  // the active tab: red on light green
+    form->HighlightTab(2);
+    EXPECT_EQ(colour(2), "rgb(0,0,255)");  // another highlighted tab: blue
+    EXPECT_EQ(colour(0), "rgb(0,0,0)");
+}
+
+TEST_F(MainWindow, ClosingWithTabsOpenEndsCleanly) {
+    for (int tabs : {0, 1, 3}) {
+        SCOPED_TRACE(tabs);
+        start();
+        for (int i = 0; i < tabs; ++i) form->NavigateTo(form->OpenPopupView(), pages().url("plain.html"));
+        ASSERT_TRUE(waitUntil([&] {
+            for (int view = 1; view <= tabs; ++view)
+                if (!loaded(view) || form->browsers().Get(view).list->Highlighted == nullptr) return false;
+            return true;
+        }));
+        terminated = false;
+        form->setFlashCloseTimeout(200ms);
+        const int errorsBefore = count("ApplicationEvents1Exception");
+        form->QuitNavigator();
+        ASSERT_TRUE(waitUntil([this] { return terminated; }, 15s));
+        EXPECT_EQ(count("ApplicationEvents1Exception"), errorsBefore);  // none from the close sequence
+        EXPECT_EQ(form->tabs().get_n_pages(), 0);
+        EXPECT_EQ(form->browsers().Count(), 1);
+        form.reset();
+        log.clear();
+    }
 }
 
 TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {

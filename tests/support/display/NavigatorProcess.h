@@ -50,10 +50,11 @@ public:
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n");
     }
 
-    pid_t start(const std::vector<std::string>& args, bool screenshot = true) {
+    // display: another X display than the tests' own.
+    pid_t start(const std::vector<std::string>& args, bool screenshot = true, const std::string& display = {}) {
         std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (dir_ / "registry").string(),
                                         "VLM_DRIVES=C=" + (dir_ / "c").string() + ";Z=/", "GDK_BACKEND=x11",
-                                        std::string("DISPLAY=") + std::getenv("DISPLAY")};
+                                        "DISPLAY=" + (display.empty() ? std::string(std::getenv("DISPLAY")) : display)};
         if (screenshot) env.push_back("VLM_SCREENSHOT=" + (dir_ / "shot.png").string());
         std::vector<std::string> argv = {exe_.string()};
         argv.insert(argv.end(), args.begin(), args.end());
