@@ -159,7 +159,10 @@ TEST_F(MainWindow, ClosingWithTabsOpenEndsCleanly) {
 TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {
     start();
     form->setFlashCloseTimeout(30s);
-    Glib::signal_timeout().connect_once([this] { form->ApplicationClosed(); }, 300);
+    // The page may well have closed by then, and the window gone with the test: only a window there is told.
+    Glib::signal_timeout().connect_once([this] {
+        if (form) form->ApplicationClosed();
+    }, 300);
     form->QuitNavigator();
     ASSERT_TRUE(waitUntil([this] { return terminated; }, 10s));
     EXPECT_EQ(count("execute : delphiMsg_ApplicationClose()"), 1);
