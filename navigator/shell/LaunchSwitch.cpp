@@ -47,6 +47,22 @@ std::string typedAddress(platform::RegistryStore& registry) {
 
 void ParseCommandLine(const std::vector<std::string>& args, LaunchState& state) { scan(args, state, true); }
 
+std::vector<std::string> unknownSwitches(const std::vector<std::string>& args) {
+    static constexpr std::array<std::string_view, 8> kOthers = {"/REGSERVER", "-REGSERVER", "/UNREGSERVER", "-UNREGSERVER",
+                                                                "/AUTOMATION", "-AUTOMATION", "/EMBEDDING", "-EMBEDDING"};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string word = normalised(args[i]);
+        if (word.empty() || (word[0] != '/' && word[0] != '-')) continue;
+        bool known = false;
+        for (std::string_view s : kSwitches) known = known || word == s;
+        for (std::string_view s : kOthers) known = known || word == s;
+        if (known && (word == "/CD" || word == "/DVD" || word == "/IE")) ++i;  // its argument
+        if (!known) out.push_back(args[i]);
+    }
+    return out;
+}
+
 void scanSecondStart(const std::vector<std::string>& args, LaunchState& state) {
     scan(args, state, false);
     if (state.pending.empty()) state.pending = "/SE";

@@ -17,6 +17,8 @@ struct LaunchState {
 
 // The program's own arguments (without the program name).
 void ParseCommandLine(const std::vector<std::string>& args, LaunchState& state);
+// The arguments that look like switches but are none of the navigator's: ignored, as ever, and traced.
+std::vector<std::string> unknownSwitches(const std::vector<std::string>& args);
 // The arguments of a second start: no address for "/IE", and "/SE" when nothing else is asked.
 void scanSecondStart(const std::vector<std::string>& args, LaunchState& state);
 

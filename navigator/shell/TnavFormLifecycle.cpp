@@ -113,6 +113,7 @@ void TnavForm::FormShow() {
     ShowMainView(true);
     launch_.pending = "/SE";
     if (!args_.empty()) ParseCommandLine(args_, launch_);
+    for (const std::string& unknown : unknownSwitches(args_)) LogWrite("TnavForm.FormShow: unknown switch ignored : " + unknown);
     ExtractStartPage();
     navigateToStartPage();
     applyFontZoom(0);

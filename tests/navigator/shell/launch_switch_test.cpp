@@ -64,6 +64,12 @@ TEST_F(Fixture, IeWithoutAddressOpensTheLastTypedOne) {
     EXPECT_EQ(a.text, "http://typed.example/");
 }
 
+TEST(CommandLine, UnknownSwitchesAreNamedAndTheArgumentsOfKnownOnesAreNot) {
+    EXPECT_EQ(unknownSwitches({"/cd", "-x", "/ie", "/some/path", "--verbose", "e:", "/JB", " /regserver ", "/zz"}),
+              (std::vector<std::string>{"--verbose", "/zz"}));
+    EXPECT_TRUE(unknownSwitches({"/dvd", "/weird-drive", "plain"}).empty());
+}
+
 TEST(CommandLineMessage, RunsOfSpacesSeparateArguments) {
     EXPECT_EQ(argumentsOfCommandLine("/cd   e:"), (std::vector<std::string>{"/cd", "e:"}));
     EXPECT_EQ(argumentsOfCommandLine("/jb"), std::vector<std::string>{"/jb"});
