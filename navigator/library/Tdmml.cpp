@@ -336,49 +336,58 @@ void Tdmml::RepairReferences() {
         {LibraryTable::CdMp3Genre, "MediaMp3GenreIdent", "MediaMp3GenreName", "GenreName", "ixGenreName"},
         {LibraryTable::cdmp3album, "MediaMp3AlbumIdent", "MediaMp3AlbumName", "albumname", ""},
     };
-    Table& media = cdmediabib();
-    bool repaired = false;
-    for (const Link& link : kLinks) {
-        Table& rows = table(link.table);
-        std::unordered_set<int> idents;
+    // The idents each table holds, then one walk over the media: start-up reads each table once.
+    std::unordered_set<int> idents[std::size(kLinks)];
+    for (std::size_t l = 0; l < std::size(kLinks); ++l) {
+        Table& rows = table(kLinks[l].table);
         withView(rows, true, [&] {
             rows.setFiltered(false);
-            for (rows.first(); !rows.eof(); rows.next()) idents.insert(rows.asInteger("ident"));
-            return 0;
-        });
-        withView(media, true, [&] {
-            media.setFiltered(false);
-            media.setIndexName("ixmediabibident");
-            for (media.first(); !media.eof(); media.next()) {
-                const int ident = media.asInteger(link.mediaIdent);
-                if (ident <= 0 || idents.contains(ident)) continue;
-                const std::string name = media.asString(link.mediaName);
-                std::optional<int> existing;
-                if (*link.nameIndex != '\0')
-                    existing = withView(rows, true, [&]() -> std::optional<int> {
-                        rows.setIndexName(link.nameIndex);
-                        if (!rows.locate(link.nameField, name, false)) return std::nullopt;
-                        return rows.asInteger("ident");
-                    });
-                if (existing) {
-                    media.edit();
-                    media.setField(link.mediaIdent, *existing);
-                    media.post();
-                } else {
-                    rows.insert();
-                    rows.setField("ident", ident);
-                    rows.setField(link.nameField, name);
-                    if (link.table == LibraryTable::cdmp3album) rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
-                    rows.post();
-                    idents.insert(ident);
-                }
-                trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name +
-                      ") was missing; " + (existing ? "its media records now name " + std::to_string(*existing) : std::string("made again")));
-                repaired = true;
-            }
+            for (rows.first(); !rows.eof(); rows.next()) idents[l].insert(rows.asInteger("ident"));
             return 0;
         });
     }
+    Table& media = cdmediabib();
+    // The missing row made again from the record's name, or the record pointed at the row holding that name.
+    auto restore = [&](const Link& link, std::unordered_set<int>& known) {
+        Table& rows = table(link.table);
+        const int ident = media.asInteger(link.mediaIdent);
+        const std::string name = media.asString(link.mediaName);
+        std::optional<int> existing;
+        if (*link.nameIndex != '\0')
+            existing = withView(rows, true, [&]() -> std::optional<int> {
+                rows.setIndexName(link.nameIndex);
+                if (!rows.locate(link.nameField, name, false)) return std::nullopt;
+                return rows.asInteger("ident");
+            });
+        if (existing) {
+            media.edit();
+            media.setField(link.mediaIdent, *existing);
+            media.post();
+        } else {
+            rows.insert();
+            rows.setField("ident", ident);
+            rows.setField(link.nameField, name);
+            if (link.table == LibraryTable::cdmp3album) rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
+            rows.post();
+            known.insert(ident);
+        }
+        trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name + ") was missing; " +
+              (existing ? "its media records now name " + std::to_string(*existing) : std::string("made again")));
+    };
+    bool repaired = false;
+    withView(media, true, [&] {
+        media.setFiltered(false);
+        media.setIndexName("ixmediabibident");
+        for (media.first(); !media.eof(); media.next()) {
+            for (std::size_t l = 0; l < std::size(kLinks); ++l) {
+                const int ident = media.asInteger(kLinks[l].mediaIdent);
+                if (ident <= 0 || idents[l].contains(ident)) continue;
+                restore(kLinks[l], idents[l]);
+                repaired = true;
+            }
+        }
+        return 0;
+    });
     if (repaired) SaveAll();
 }
 

@@ -38,7 +38,6 @@ public:
     // Whether the view's current top document was given the bridge; none while no document has been
     // reported for the view (the module is not loaded, or the view has not made one yet).
     std::optional<bool> documentTrusted(WebKitWebView* view) const;
-    bool moduleConnected() const { return !connections_.empty(); }
     std::string address() const { return server_ != nullptr ? g_dbus_server_get_client_address(server_) : ""; }
 
     PageBridge(const PageBridge&) = delete;

@@ -6,7 +6,7 @@ namespace vlm::platform {
 
 namespace {
 
-constexpr char32_t kMappedCharacters = 0xF000;  // + the character's code
+constexpr char32_t kMappedCharacters = text::kPrivateUseCharacters;  // + the character's code
 constexpr char32_t kMappedBytes = 0xF100;       // + the byte
 
 bool needsMapping(unsigned char c) {
@@ -14,14 +14,6 @@ bool needsMapping(unsigned char c) {
         case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
         default: return c < 0x20;
     }
-}
-
-// The length of the valid UTF-8 sequence at i, or 0.
-std::size_t sequenceAt(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > s.size()) return 0;
-    return text::isValidUtf8(s.substr(i, length)) ? length : 0;
 }
 
 }  // namespace
@@ -34,7 +26,7 @@ std::string windowsNameOf(std::string_view hostName) {
         if (c < 0x80 && needsMapping(c)) {
             text::appendUtf8(out, kMappedCharacters + c);
             ++i;
-        } else if (const std::size_t length = sequenceAt(hostName, i); length > 0) {
+        } else if (const std::size_t length = text::utf8SequenceLength(hostName, i); length > 0) {
             out.append(hostName.substr(i, length));
             i += length;
         } else {

@@ -76,7 +76,7 @@ void appendXmlEscaped(std::string& out, std::string_view s) {
                 if (static_cast<unsigned char>(c) < 0x20) {
                     // No XML 1.0 document may hold these, not even as references: they take the
                     // private-use form that file names with them have (U+F000 + the code).
-                    appendUtf8(out, 0xF000 + static_cast<unsigned char>(c));
+                    appendUtf8(out, kPrivateUseCharacters + static_cast<unsigned char>(c));
                 } else if (static_cast<unsigned char>(c) == 0xEF && s.substr(i, 2) == "\xEF\xBF" && i + 2 < s.size() &&
                            (s[i + 2] == '\xBE' || s[i + 2] == '\xBF')) {
                     appendUtf8(out, 0xFFFD);  // U+FFFE and U+FFFF are no characters
@@ -104,10 +104,7 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-namespace {
-
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) return 1;
     std::size_t len;
@@ -133,8 +130,6 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     return len;
 }
 
-}  // namespace
-
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         // Most of the system's texts are ASCII: step over eight such bytes at a time.
@@ -146,7 +141,7 @@ bool isValidUtf8(std::string_view s) {
                 continue;
             }
         }
-        std::size_t len = sequenceLength(s, i);
+        std::size_t len = utf8SequenceLength(s, i);
         if (len == 0) return false;
         i += len;
     }
@@ -194,7 +189,7 @@ std::string toValidUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 8);
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = sequenceLength(bytes, i);
+        std::size_t len = utf8SequenceLength(bytes, i);
         if (len == 0) {
             out += cp1252ToUtf8(bytes.substr(i, 1));
             ++i;
@@ -228,7 +223,7 @@ std::optional<std::string> utf8ToCp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = sequenceLength(utf8, i);
+        std::size_t len = utf8SequenceLength(utf8, i);
         if (len == 0) return std::nullopt;
         char32_t cp = len == 1 ? static_cast<unsigned char>(utf8[i])
                                : static_cast<unsigned char>(utf8[i]) & (0xFF >> (len + 1));
@@ -277,7 +272,7 @@ std::string utf8ToUtf16le(std::string_view s) {
         out.push_back(static_cast<char>(u >> 8));
     };
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t len = sequenceLength(s, i);
+        std::size_t len = utf8SequenceLength(s, i);
         if (len == 0) {
             unit(0xFFFD);
             ++i;

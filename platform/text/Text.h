@@ -35,6 +35,10 @@ std::optional<std::int32_t> parseInt32(std::string_view s);
 std::string_view trim(std::string_view s);
 
 bool isValidUtf8(std::string_view s);
+// The length of the valid UTF-8 sequence starting at byte i, or 0 when none starts there.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
+// Characters that names and XML cannot carry take the private-use form U+F000 + their code.
+inline constexpr char32_t kPrivateUseCharacters = 0xF000;
 std::size_t utf8Length(std::string_view s);
 // The first `count` characters (not bytes) of a valid UTF-8 text.
 std::string_view utf8Prefix(std::string_view s, std::size_t count);

@@ -85,6 +85,17 @@ std::uint32_t bigEndian32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+// Each 0xFF 0x00 back to 0xFF: the unsynchronisation scheme undone.
+std::string resynchronised(std::string_view data) {
+    std::string out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out.push_back(data[i]);
+        if (static_cast<unsigned char>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == '\0') ++i;
+    }
+    return out;
+}
+
 // The frame walk's reads: one piece of 260 bytes at a time, a frame header and its 250-byte window. Text
 // frames are short and lie next to each other, so one piece usually serves several of them; reads being the
 // main cost of a scan, this matters more than the bytes.
@@ -99,12 +110,8 @@ public:
         if (tagSize > kLargest) return false;
         std::string raw(static_cast<std::size_t>(tagSize), '\0');
         raw.resize(file_.readAt(0, raw.data(), raw.size()));
-        memory_.clear();
-        memory_.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            memory_.push_back(raw[i]);
-            if (i >= 10 && static_cast<unsigned char>(raw[i]) == 0xFF && i + 1 < raw.size() && raw[i + 1] == '\0') ++i;
-        }
+        const std::size_t header = raw.size() < 10 ? raw.size() : 10;
+        memory_ = raw.substr(0, header) + resynchronised(std::string_view(raw).substr(header));
         inMemory_ = true;
         return true;
     }
@@ -176,15 +183,6 @@ std::uint32_t frameSize24(const unsigned char* p) {
     return (p[0] | p[1] | p[2] | p[3]) & 0x80 ? bigEndian32(p) : syncSafe32(p);
 }
 
-std::string resynchronised(std::string_view data) {
-    std::string out;
-    out.reserve(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        out.push_back(data[i]);
-        if (static_cast<unsigned char>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == '\0') ++i;
-    }
-    return out;
-}
 
 // The year of an ID3v2.4 recording time ("2004", "2004-05-01T12:00").
 std::string_view yearOf(std::string_view time) {
