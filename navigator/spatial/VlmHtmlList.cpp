@@ -78,9 +78,20 @@ void VlmHtmlList::clear() {
 }
 
 void VlmHtmlList::Rebuild() {
+    if (document_ == nullptr) {
+        clear();
+        throw DocumentError("the view has no document");
+    }
+    // The page answers while other events are handled, and one of them may rebuild this list too: the
+    // list is emptied only once the answer is here, so two rebuilds never add their items to one list.
+    PageSnapshot page;
+    try {
+        page = document_->snapshot();
+    } catch (...) {
+        clear();
+        throw;
+    }
     clear();
-    if (document_ == nullptr) throw DocumentError("the view has no document");
-    const PageSnapshot page = document_->snapshot();
     scanMarkers(page);
     if (isVelmotv_) return;
     if (page.framesCount >= 2) {

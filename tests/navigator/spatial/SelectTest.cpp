@@ -158,3 +158,34 @@ TEST_F(Commands, LeftAtTheLeftEdgeOfAnUnscrolledPageDoesNothing) {
 
 }  // namespace
 }  // namespace vlm::spatial
+
+namespace vlm::spatial {
+namespace {
+
+// A page whose answer comes while other events run: one of them rebuilds the same list meanwhile.
+class ReenteringDocument : public testing::GeometryDocument {
+public:
+    VlmHtmlList* list = nullptr;
+    int nested = 0;
+    PageSnapshot snapshot() override {
+        if (nested++ == 0) list->Rebuild();
+        PageSnapshot page;
+        for (int i = 0; i < 3; ++i) page.top.links.push_back({i, {10.0, 100.0 * i, 60.0, 100.0 * i + 20}});
+        return page;
+    }
+};
+
+TEST(Rebuild, ARebuildDuringTheWaitForThePageLeavesOneCopyOfEachElement) {
+    ReenteringDocument doc;
+    VlmHtmlList list;
+    doc.list = &list;
+    list.setDocument(&doc);
+    list.Rebuild();
+    ASSERT_EQ(list.Count(), 3);
+    ASSERT_NE(list.Highlighted, nullptr);
+    EXPECT_EQ(list.Highlighted->ListIndex, 0);
+    EXPECT_EQ(list.Item(2).ListIndex, 2);
+}
+
+}  // namespace
+}  // namespace vlm::spatial
