@@ -253,9 +253,7 @@ void TnavForm::ShowMainView(bool on) {
     shown_ = true;
     if (on) {
         banner_.hide();
-        HighlightBannerButton(-1);
-        HighlightTab(-1);
-        focusZone = FocusZone::Page;
+        enterPageZone();
         statusBar_.hide();
         mainPanel_.show();
         tabs_.hide();

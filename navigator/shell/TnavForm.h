@@ -213,6 +213,8 @@ private:
     void EnterPage();
     void activateHighlightedTab();
     void focusCurrentView();
+    // The page takes the highlight: the banner, the tabs and the close button give theirs up.
+    void enterPageZone();
     void paintTabs();
     bool keyDown(GdkEventKey* key);
     void pointerMoved(int x, int y);

@@ -247,6 +247,13 @@ void TnavForm::activateHighlightedTab() {
     paintTabs();
 }
 
+void TnavForm::enterPageZone() {
+    HighlightTab(-1);
+    HighlightBannerButton(-1);
+    HighlightCloseButton(false);
+    focusZone = FocusZone::Page;
+}
+
 void TnavForm::focusCurrentView() {
     gtk_widget_grab_focus(browsers_.Get(CurrentView()).browser->widget());
 }
@@ -254,8 +261,7 @@ void TnavForm::focusCurrentView() {
 void TnavForm::EnterPage() {
     const int view = CurrentView();
     if (browsers_.Get(view).browser->readyState() != 4) return;
-    HighlightCloseButton(false);
-    focusZone = FocusZone::Page;
+    enterPageZone();
     focusCurrentView();
     TvlmBrowserListItem& item = browsers_.Get(view);
     spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
@@ -296,9 +302,7 @@ void TnavForm::ActionFocusBrowser() {
     if (item.browser->readyState() != 4) return;
     LogWrite("ActionFocusBrowser.Begin");
     auto focusSteps = [&] {
-        HighlightTab(-1);
-        HighlightBannerButton(-1);
-        focusZone = FocusZone::Page;
+        enterPageZone();
         focusCurrentView();
     };
     focusSteps();

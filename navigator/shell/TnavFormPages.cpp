@@ -73,8 +73,7 @@ void TnavForm::VelmoTvDocumentComplete() {
         }
     }
     startPageLoading_ = false;
-    focusZone = FocusZone::Page;
-    HighlightBannerButton(-1);
+    enterPageZone();
     setProgress(0);
     setStatus("");
     deleteStartPageUnlessLoading();
@@ -150,7 +149,7 @@ void TnavForm::Wb1DocumentComplete(web::BrowserView* browser) {
     } else {
         SetBodyScroll(view, true);
     }
-    focusZone = FocusZone::Page;
+    enterPageZone();
     applyFontZoom(view);
     setProgress(0);
     setStatus("");
@@ -182,7 +181,7 @@ void TnavForm::FormResize() {
             item.list->Highlighted = nullptr;
             spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
             SetBodyScroll(view, true);
-            focusZone = FocusZone::Page;
+            enterPageZone();
             applyFontZoom(view);
             refreshPending_ = false;
         }

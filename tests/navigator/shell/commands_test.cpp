@@ -87,6 +87,20 @@ TEST_F(Commands, TheBannerWrapsOnPopupPagesAndStaysOnNavigatorPages) {
     EXPECT_EQ(form->highlightedButton(), 6);
 }
 
+TEST_F(Commands, ASecondStartLeavesOneHighlightOnScreen) {
+    start();
+    openTabs(1);
+    form->RunCommand(MSG_VLM_LM_Bandeau);
+    ASSERT_EQ(form->highlightedButton(), 1);
+    const int before = count("TnavForm.Wb1DownloadCompleteAfterResize.Begin");
+    form->OneInstance1InstanceStarted({"/ra"});
+    form->resize(900, 700);  // what a window brought back to the front may go through
+    ASSERT_TRUE(waitUntil([&] { return count("TnavForm.Wb1DownloadCompleteAfterResize.Begin") > before; }));
+    const bool pageLit = form->browsers().Get(1).list->Highlighted != nullptr;
+    EXPECT_EQ(form->focusZone == FocusZone::Page, pageLit);
+    EXPECT_NE(pageLit, form->highlightedButton() >= 1) << "the page and the banner both lit";
+}
+
 TEST_F(Commands, TabsCloseButtonAndBannerFollowEachOther) {
     start();
     openTabs(3);
