@@ -288,6 +288,10 @@ void TnavForm::removePopupEntry(int tab) {
     const int index = tab + 1;
     if (index > 0 && index < browsers_.Count()) {
         std::unique_ptr<TvlmBrowserListItem> item = browsers_.Remove(index);
+        if (item->browser.get() == heldFor_) {
+            held_.clear();
+            heldFor_ = nullptr;
+        }
         for (int i = index; i < browsers_.Count(); ++i) browsers_.Get(i).tabIndex = i - 1;
         item->browser->events() = {};
     }

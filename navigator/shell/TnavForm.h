@@ -204,6 +204,9 @@ private:
 
     // commands
     void runQueued();
+    // Direction commands for a page still loading wait for it, and run once it is complete.
+    void holdCommand(int view, int code);
+    void releaseHeldCommands();
     void directionCommand(int code);
     void bannerActionTraced(const std::string& name, int action);
     void BannerPrevious();
@@ -273,6 +276,8 @@ private:
     bool hookInstalled_ = false;
     int commandDepth_ = 0;
     std::deque<int> queued_;
+    std::deque<int> held_;
+    const web::BrowserView* heldFor_ = nullptr;
     int savedX_ = 0, savedY_ = 0, lastX_ = -1, lastY_ = -1;
     int lastWidth_ = 0, lastHeight_ = 0;
     std::chrono::milliseconds flashCloseTimeout_{35000};

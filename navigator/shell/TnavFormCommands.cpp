@@ -21,6 +21,7 @@ namespace {
 // Commands that arrive while one runs (inside a wait of its own) wait their turn; beyond this many the
 // newest are dropped, so that a flood cannot grow without end.
 constexpr size_t kMaxQueuedCommands = 64;
+constexpr size_t kMaxHeldCommands = 8;
 
 // What the direction commands on the page need from the window.
 class PageFocus : public spatial::ShellFocus {
@@ -86,6 +87,38 @@ void TnavForm::runQueued() {
         queued_.pop_front();
         guarded([&] { RunCommand(code); });
     }
+}
+
+void TnavForm::holdCommand(int view, int code) {
+    // A page between two documents has nothing to move on: asked now, it answers with an error or
+    // only after seconds, and the press is lost. The presses wait for that page, a few of them.
+    const web::BrowserView* browser = browsers_.Get(view).browser.get();
+    if (browser != heldFor_) held_.clear();
+    heldFor_ = browser;
+    if (held_.size() >= kMaxHeldCommands) {
+        LogWrite("TnavForm.RunCommand: page loading, command " + std::to_string(code) + " dropped");
+        return;
+    }
+    held_.push_back(code);
+    LogWrite("TnavForm.RunCommand: page loading, command " + std::to_string(code) + " waits for it");
+}
+
+void TnavForm::releaseHeldCommands() {
+    if (held_.empty()) return;
+    // They run after the completion has been handled, and only where they were meant to go.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            const web::BrowserView* current = browsers_.Get(CurrentView()).browser.get();
+            if (held_.empty() || (heldFor_ == current && current->readyState() != 4)) return;  // not yet
+            std::deque<int> codes;
+            codes.swap(held_);
+            const bool stillMeant = focusZone == FocusZone::Page && heldFor_ == current;
+            heldFor_ = nullptr;
+            if (!stillMeant) return;
+            for (int code : codes) queued_.push_back(code);
+            runQueued();
+        },
+        *this));
 }
 
 int TnavForm::CurrentView() {
@@ -162,6 +195,10 @@ void TnavForm::directionCommand(int code) {
         case FocusZone::Page: {
             const int view = CurrentView();
             TvlmBrowserListItem& item = browsers_.Get(view);
+            if (item.browser->readyState() != 4) {
+                holdCommand(view, code);
+                break;
+            }
             PageFocus shell(*this, view);
             const platform::TraceFn trace = [this](std::string_view l) { LogWrite(l); };
             const spatial::FocusTarget target{*item.list, *item.agent, shell, trace};

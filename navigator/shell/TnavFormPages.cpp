@@ -78,6 +78,7 @@ void TnavForm::VelmoTvDocumentComplete() {
     setStatus("");
     deleteStartPageUnlessLoading();
     refreshPending_ = false;
+    releaseHeldCommands();
     LogWrite("VelmoTvDocumentComplete.Begin");
 }
 
@@ -160,6 +161,7 @@ void TnavForm::Wb1DocumentComplete(web::BrowserView* browser) {
         reloadStartPage_ = false;
         ReloadStartPage();
     }
+    releaseHeldCommands();
     LogWrite("TnavForm.Wb1DocumentComplete.Begin");
 }
 

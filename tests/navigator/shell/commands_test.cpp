@@ -101,6 +101,22 @@ TEST_F(Commands, ASecondStartLeavesOneHighlightOnScreen) {
     EXPECT_NE(pageLit, form->highlightedButton() >= 1) << "the page and the banner both lit";
 }
 
+TEST_F(Commands, PressesOnAPageStillLoadingWaitForItAndAreNotLost) {
+    start();
+    pages().hold("/slow.html");
+    const int view = form->OpenPopupView();
+    form->NavigateTo(view, pages().url("slow.html"));
+    ASSERT_TRUE(waitUntil([&] { return pages().requests("/slow.html") == 1; }));
+    for (int code : {MSG_VLM_LM_UP, MSG_VLM_LM_DOWN, MSG_VLM_LM_DOWN}) form->RunCommand(code);
+    EXPECT_EQ(count("waits for it"), 3);
+    pages().release("/slow.html");
+    web::BrowserView& page = *form->browsers().Get(view).browser;
+    EXPECT_TRUE(waitUntil([&] { return loaded(view) && page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+    // Up from the first link went to the close button, Down from there into the page, then one down.
+    EXPECT_EQ(count("ReferenceError"), 0);
+    EXPECT_EQ(form->focusZone, FocusZone::Page);
+}
+
 TEST_F(Commands, TabsCloseButtonAndBannerFollowEachOther) {
     start();
     openTabs(3);

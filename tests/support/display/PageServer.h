@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,14 +41,36 @@ public:
         return it == requests_.end() ? 0 : it->second;
     }
 
+    // Requests for the path wait, unanswered, until it is released: a page that takes its time.
+    void hold(const std::string& path) { held_[path]; }
+    void release(const std::string& path) {
+        const auto it = held_.find(path);
+        if (it == held_.end()) return;
+        const std::vector<SoupServerMessage*> waiting = std::move(it->second);
+        held_.erase(it);
+        for (SoupServerMessage* msg : waiting) {
+            respond(msg, path);
+            soup_server_message_unpause(msg);
+            g_object_unref(msg);
+        }
+    }
+
 private:
     static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
         auto* me = static_cast<PageServer*>(self);
         ++me->requests_[path];
-        const auto& root = me->root_;
-        const std::filesystem::path file = root / std::filesystem::path(path).relative_path();
+        if (const auto it = me->held_.find(path); it != me->held_.end()) {
+            it->second.push_back(static_cast<SoupServerMessage*>(g_object_ref(msg)));
+            soup_server_message_pause(msg);
+            return;
+        }
+        me->respond(msg, path);
+    }
+
+    void respond(SoupServerMessage* msg, const std::string& path) {
+        const std::filesystem::path file = root_ / std::filesystem::path(path).relative_path();
         std::ifstream in(file, std::ios::binary);
-        if (std::string(path).find("..") != std::string::npos || !in) {
+        if (path.find("..") != std::string::npos || !in) {
             soup_server_message_set_status(msg, 404, nullptr);
             return;
         }
@@ -62,6 +85,7 @@ private:
 
     std::filesystem::path root_;
     std::map<std::string, int> requests_;
+    std::map<std::string, std::vector<SoupServerMessage*>> held_;
     SoupServer* server_ = nullptr;
     int port_ = 0;
 };
