@@ -1,6 +1,7 @@
 #include "navigator/shell/TnavForm.h"
 
 #include "navigator/shell/BridgeConnection.h"
+#include "navigator/shell/ErrorPage.h"
 #include "navigator/web/PageBridge.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/spatial/Highlight.h"
@@ -214,6 +215,7 @@ int TnavForm::OpenPopupView(WebKitWebView* relatedTo) {
     // CreatePopupView: a tab with a black panel carrying the close button, the view below it.
     auto item = std::make_unique<TvlmBrowserListItem>();
     item->browser = std::make_unique<web::BrowserView>(relatedTo);
+    item->browser->setErrorPage(&errorPageHtml);
     item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));
     item->list = std::make_unique<spatial::VlmHtmlList>([this](std::string_view l) { LogWrite(l); });
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

@@ -82,15 +82,18 @@ void VlmHtmlList::Rebuild() {
         clear();
         throw DocumentError("the view has no document");
     }
-    // The page answers while other events are handled, and one of them may rebuild this list too: the
-    // list is emptied only once the answer is here, so two rebuilds never add their items to one list.
+    // The page answers while other events are handled, and one of them may rebuild this list for a
+    // newer document meanwhile: that rebuild, asked later, wins, and this older answer is dropped.
+    const unsigned mine = ++rebuilds_;
     PageSnapshot page;
     try {
         page = document_->snapshot();
     } catch (...) {
+        if (rebuilds_ != mine) return;  // the old document's failure, and a newer list stands
         clear();
         throw;
     }
+    if (rebuilds_ != mine) return;
     clear();
     scanMarkers(page);
     if (isVelmotv_) return;

@@ -71,6 +71,7 @@ private:
 
     platform::TraceFn trace_;
     DocumentAccess* document_ = nullptr;
+    unsigned rebuilds_ = 0;
     bool isVelmotv_ = false;
     std::string strInterface_;
 };

@@ -126,6 +126,33 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self) {
 
 }  // namespace
 
+namespace {
+
+LoadFailure loadFailureOf(const GError* error) {
+    if (error->domain == G_RESOLVER_ERROR) return LoadFailure::NameNotFound;
+    if (error->domain == G_TLS_ERROR) return LoadFailure::Insecure;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::Refused;
+            case G_IO_ERROR_TIMED_OUT: return LoadFailure::TimedOut;
+            case G_IO_ERROR_NETWORK_UNREACHABLE: case G_IO_ERROR_HOST_UNREACHABLE: return LoadFailure::NoNetwork;
+            case G_IO_ERROR_NOT_FOUND: return LoadFailure::NoFile;
+            default: return LoadFailure::Other;
+        }
+    }
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return LoadFailure::NoFile;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return LoadFailure::Unsupported;
+            case WEBKIT_NETWORK_ERROR_TRANSPORT: return LoadFailure::NoNetwork;
+            default: return LoadFailure::Other;
+        }
+    }
+    return LoadFailure::Other;
+}
+
+}  // namespace
+
 gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
     auto* me = static_cast<BrowserView*>(self);
     me->lastLoadFailed_ = true;
@@ -133,8 +160,16 @@ gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
     // A load replaced by another one is not a failure anyone needs to hear of.
     const bool replaced = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    if (!replaced && events.loadFailed) events.loadFailed(uri != nullptr ? uri : "", error->message);
-    if (me->showErrorPages_ || replaced) return FALSE;
+    const std::string address = uri != nullptr ? uri : "";
+    if (!replaced && events.loadFailed) events.loadFailed(address, error->message);
+    if (replaced) return FALSE;
+    if (me->showErrorPages_ && me->errorPage_) {
+        const std::string html = me->errorPage_(address, loadFailureOf(error), error->message);
+        me->replacingFailedLoad_ = true;
+        webkit_web_view_load_alternate_html(me->view_, html.c_str(), address.c_str(), nullptr);
+        return TRUE;
+    }
+    if (me->showErrorPages_) return FALSE;
     // Without its error page the load ends here: nothing else will say it is over.
     me->readyState_ = 4;
     if (events.loadFinished) events.loadFinished();
@@ -204,6 +239,11 @@ void BrowserView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
             if (me->events_.loadCommitted) me->events_.loadCommitted();
             break;
         case WEBKIT_LOAD_FINISHED:
+            // The failed load ends too, after its replacement has begun: only the replacement's end counts.
+            if (me->replacingFailedLoad_) {
+                me->replacingFailedLoad_ = false;
+                break;
+            }
             me->readyState_ = 4;
             if (me->events_.loadFinished) me->events_.loadFinished();
             break;

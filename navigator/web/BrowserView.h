@@ -12,6 +12,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "navigator/web/LoadFailure.h"
+
 namespace vlm::web {
 
 class ScriptError : public std::runtime_error {
@@ -66,6 +68,10 @@ public:
     bool lastLoadFailed() const { return lastLoadFailed_; }
     // Whether a failed load shows WebKit's error page (a load of its own); on by default.
     void setShowErrorPages(bool on) { showErrorPages_ = on; }
+    // The page shown instead of WebKit's own when a load fails (and error pages are on); it stands
+    // at the failed address, so going back and reloading work on it as on the page that failed.
+    using ErrorPageMaker = std::function<std::string(const std::string& uri, LoadFailure kind, const std::string& message)>;
+    void setErrorPage(ErrorPageMaker maker) { errorPage_ = std::move(maker); }
     // Runs the main loop until the page has completely loaded or the time is up; true when loaded.
     bool waitLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -117,6 +123,8 @@ private:
     int readyState_ = 0;
     bool lastLoadFailed_ = false;
     bool showErrorPages_ = true;
+    ErrorPageMaker errorPage_;
+    bool replacingFailedLoad_ = false;
     bool pageWaiting_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BrowserEvents events_;

@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 #include "navigator/shell/RemoteCommands.h"
+#include "navigator/shell/ShellGeometry.h"
 
 namespace vlm::shell {
 namespace {
@@ -117,6 +118,32 @@ TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCa
     EXPECT_EQ(page.evalSync("getComputedStyle(document.activeElement).outlineWidth"), "\"4px\"");
     form->RunCommand(MSG_VLM_LM_DOWN);
     EXPECT_TRUE(waitUntil([&] { return page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+}
+
+TEST_F(MainWindow, AFailedLoadInATabShowsAPageToReadFromTheSofa) {
+    start();
+    struct Case {
+        std::string address, reason;
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(vlm::testing::closedPort()) + "/nothing-here";
+    const Case cases[] = {
+        {refused, "Le site refuse la connexion."},
+        {Glib::filename_to_uri((dir / "prog" / "missing.html").string()), "Ce fichier n'existe pas sur cet ordinateur."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const int view = form->OpenPopupView();
+        form->NavigateTo(view, c.address);
+        web::BrowserView& page = *form->browsers().Get(view).browser;
+        ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
+        EXPECT_EQ(page.uri(), c.address);  // Back and Refresh work on the address that failed
+        EXPECT_EQ(form->tabLabel(view - 1)->get_text(), tabCaption(c.address));
+        EXPECT_NE(page.evalSync("document.body.innerText").find(c.reason), std::string::npos);
+        EXPECT_EQ(page.evalSync("document.activeElement.textContent"), "\"Réessayer\"");
+        const double size = std::stod(page.evalSync("parseFloat(getComputedStyle(document.querySelector('h1')).fontSize)"));
+        EXPECT_GE(size, 30.0);  // readable across a room, not the engine's 16-pixel text
+    }
+    EXPECT_EQ(count("TnavForm.ApplicationEvents1Exception : Unable to navigate to " + refused), 1);
 }
 
 TEST_F(MainWindow, TheHighlightedTabIsDrawnLit) {

@@ -167,15 +167,16 @@ class ReenteringDocument : public testing::GeometryDocument {
 public:
     VlmHtmlList* list = nullptr;
     int nested = 0;
+    // The outer call is for the old document (one link), the nested one for the new (three).
     PageSnapshot snapshot() override {
-        if (nested++ == 0) list->Rebuild();
+        const int links = nested++ == 0 ? (list->Rebuild(), 1) : 3;
         PageSnapshot page;
-        for (int i = 0; i < 3; ++i) page.top.links.push_back({i, {10.0, 100.0 * i, 60.0, 100.0 * i + 20}});
+        for (int i = 0; i < links; ++i) page.top.links.push_back({i, {10.0, 100.0 * i, 60.0, 100.0 * i + 20}});
         return page;
     }
 };
 
-TEST(Rebuild, ARebuildDuringTheWaitForThePageLeavesOneCopyOfEachElement) {
+TEST(Rebuild, ARebuildForANewerDocumentDuringTheWaitWinsWithOneCopyOfEachElement) {
     ReenteringDocument doc;
     VlmHtmlList list;
     doc.list = &list;
