@@ -40,7 +40,8 @@ struct BenchEnvironment {
                   platform::DriveMap::parse("C=" + dir.string() + ";Z=/"))),
           registry(dir / "registry"),
           log(drives),
-          folders{"C:\\prog\\", dir / "prog", std::filesystem::canonical("/proc/self/exe").parent_path()} {}
+          folders{"C:\\prog\\", dir / "prog", std::filesystem::canonical("/proc/self/exe").parent_path(),
+                  std::filesystem::canonical("/proc/self/exe").parent_path()} {}
     ~BenchEnvironment() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

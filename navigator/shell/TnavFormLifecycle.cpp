@@ -22,7 +22,7 @@ namespace vlm::shell {
 
 TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(env), args_(std::move(args)) {
     // Before any view: WebKit must know of the page-bridge module when it starts its first web process.
-    web::PageBridge::instance(env_.folders.resourceFolder / web::bridgeprotocol::kExtensionsFolder);
+    web::PageBridge::instance(env_.folders.moduleFolder / web::bridgeprotocol::kExtensionsFolder);
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     createLibrary();

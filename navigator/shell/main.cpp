@@ -146,6 +146,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     Gtk::Main kit(argc, argv);
+    platform::providePageFiles(folders);
 
     std::error_code ec;
     const char* display = gdk_display_get_name(gdk_display_get_default());

@@ -1,7 +1,5 @@
 #include "platform/drives/ProgramFolder.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,28 +38,46 @@ fsys::path userDataFolder() {
     return folder;
 }
 
+// A file every resource folder holds.
+constexpr const char* kResourceMark = "ResInterface.gresource";
+
 }  // namespace
 
 ProgramFolders locateProgramFolders(const DriveMap& drives, const fsys::path& executable) {
-    fsys::path exeFolder = fsys::absolute(executable).lexically_normal().parent_path();
+    const fsys::path exeFolder = fsys::absolute(executable).lexically_normal().parent_path();
     ProgramFolders out;
-    out.resourceFolder = exeFolder;
-    auto winForm = drives.toWindows(exeFolder);
-    // An installation the user cannot write to (a system package) keeps its resources where they
-    // are, and the user's own files go to the data folder.
-    if (winForm && ::access(exeFolder.c_str(), W_OK) == 0) {
-        out.hostProgramFolder = exeFolder;
+    std::error_code ec;
+    if (fsys::exists(exeFolder / kResourceMark, ec)) {
+        out.resourceFolder = exeFolder;
+        out.moduleFolder = exeFolder;
     } else {
-        out.hostProgramFolder = userDataFolder();
-        winForm = drives.toWindows(out.hostProgramFolder);
-        if (!winForm) {
-            throw std::runtime_error("neither the program's folder \"" + exeFolder.string() +
-                                     "\" nor the data folder \"" + out.hostProgramFolder.string() +
-                                     "\" is on a drive");
-        }
+        out.resourceFolder = exeFolder.parent_path() / "share" / "velmotv";
+        out.moduleFolder = exeFolder.parent_path() / "lib" / "velmotv";
+    }
+    out.hostProgramFolder = userDataFolder();
+    const auto winForm = drives.toWindows(out.hostProgramFolder);
+    if (!winForm) {
+        throw std::runtime_error("the data folder \"" + out.hostProgramFolder.string() +
+                                 "\" is on no drive: map a drive that holds it (VLM_DRIVES)");
     }
     out.programFolder = applyFolderRule(*winForm);
     return out;
+}
+
+void providePageFiles(const ProgramFolders& folders) {
+    if (folders.resourceFolder == folders.hostProgramFolder) return;
+    for (const char* name : kProgramFolderPageFiles) {
+        try {
+            const std::string wanted = fs::readWholeFile(folders.resourceFolder / name);
+            std::string present;
+            try {
+                present = fs::readWholeFile(folders.hostProgramFolder / name);
+            } catch (const fs::FileError&) {
+            }
+            if (present != wanted) fs::writeFileAtomically(folders.hostProgramFolder / name, wanted);
+        } catch (const fs::FileError&) {
+        }
+    }
 }
 
 fsys::path currentExecutable() {

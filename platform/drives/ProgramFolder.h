@@ -1,6 +1,8 @@
 #pragma once
-// Where the program keeps its files: the folder of the executable when the user may write there
-// (an installation in the user's own folder), the per-user data folder otherwise.
+// Where the program keeps its files: the user's own ones (library, play list, the start page while it
+// loads) in the per-user data folder, whatever the executable's folder is (a build tree that a clean
+// deletes, or a system folder nobody may write to); the read-only resources beside the executable or
+// in an installation's shared-data folder.
 
 #include <filesystem>
 #include <string>
@@ -17,12 +19,20 @@ std::string applyFolderRule(std::string_view folder);
 struct ProgramFolders {
     std::string programFolder;  // Windows form, ending in '\'
     std::filesystem::path hostProgramFolder;
-    std::filesystem::path resourceFolder;  // where the read-only resources come from: the executable's folder
+    std::filesystem::path resourceFolder;  // where the read-only resources come from
+    std::filesystem::path moduleFolder;    // where the program's loadable modules are
 };
 
-// Throws std::runtime_error when neither the executable's folder nor the per-user data folder is
-// on a drive, and vlm::fs::FileError when the data folder cannot be created.
+// The executable's folder when it holds the resources (a build tree, a copied folder); otherwise the
+// usual installed layout: <prefix>/share/velmotv and <prefix>/lib/velmotv beside <prefix>/bin.
+// Throws std::runtime_error when the data folder is on no drive, and vlm::fs::FileError when it
+// cannot be created.
 ProgramFolders locateProgramFolders(const DriveMap& drives, const std::filesystem::path& executable);
+
+// The resource files pages find in the program folder by name, put there (again) when they are
+// missing or differ from the program's own; a file that cannot be written is left to the page to miss.
+inline constexpr const char* kProgramFolderPageFiles[] = {"VlmCss.bin"};
+void providePageFiles(const ProgramFolders& folders);
 
 // The running program, from /proc/self/exe.
 std::filesystem::path currentExecutable();

@@ -178,28 +178,12 @@ TEST(ProgramFolder, FolderRule) {
     for (const auto& [in, out] : cases) EXPECT_EQ(applyFolderRule(in), out) << '"' << in << '"';
 }
 
-TEST(ProgramFolder, WritableExecutableFolderIsTheProgramFolder) {
-    TempDir t;
-    fsys::create_directories(t / "apps/navigator");
-    // Should the folder wrongly count as read-only, the fallback lands here rather than in the real home.
-    ScopedEnv xdg("XDG_DATA_HOME", (t / "data").c_str());
-    DriveMap map = DriveMap::parse("C=" + t.path().string());
-    ProgramFolders in = locateProgramFolders(map, t / "apps/navigator/navigatorvlm");
-    EXPECT_EQ(in.programFolder, "C:\\apps\\navigator\\");
-    EXPECT_EQ(in.hostProgramFolder, t / "apps/navigator");
-    EXPECT_EQ(in.resourceFolder, t / "apps/navigator");
-
-    EXPECT_EQ(locateProgramFolders(map, t / "navigatorvlm").programFolder, "C:\\");
-}
-
-TEST(ProgramFolder, ReadOnlyExecutableFolderFallsBackToTheDataFolder) {
-    // /proc/self takes no new files even from root, which passes every other rights check.
-    const fsys::path exe = "/proc/self/navigatorvlm";
-    if (::access("/proc/self", W_OK) == 0) GTEST_SKIP() << "/proc/self is writable here";
-
+TEST(ProgramFolder, TheUsersFilesGoToTheDataFolderWhereverTheProgramIs) {
     TempDir t;
     DriveMap map = DriveMap::parse("C=" + (t / "home").string() + ";Z=/");
     ScopedEnv home("HOME", (t / "home").c_str());
+    writeFile(t / "build/bin/ResInterface.gresource", "resources");  // a build tree, writable
+    fsys::create_directories(t / "usr/bin");                          // an installation
     struct Case {
         std::optional<std::string> xdg;
         const char* expected;
@@ -213,16 +197,36 @@ TEST(ProgramFolder, ReadOnlyExecutableFolderFallsBackToTheDataFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg ? c.xdg->c_str() : nullptr);
-        ProgramFolders out = locateProgramFolders(map, exe);
-        EXPECT_EQ(out.programFolder, c.expected);
-        EXPECT_EQ(out.hostProgramFolder, c.host);
+        const ProgramFolders built = locateProgramFolders(map, t / "build/bin/navigatorvlm");
+        EXPECT_EQ(built.programFolder, c.expected);
+        EXPECT_EQ(built.hostProgramFolder, c.host);
         EXPECT_TRUE(fsys::is_directory(c.host));
-        EXPECT_EQ(out.resourceFolder, fsys::path("/proc/self"));
+        EXPECT_EQ(built.resourceFolder, t / "build/bin");
+        EXPECT_EQ(built.moduleFolder, t / "build/bin");
+        const ProgramFolders installed = locateProgramFolders(map, t / "usr/bin/navigatorvlm");
+        EXPECT_EQ(installed.hostProgramFolder, c.host);
+        EXPECT_EQ(installed.resourceFolder, t / "usr/share/velmotv");
+        EXPECT_EQ(installed.moduleFolder, t / "usr/lib/velmotv");
     }
 
-    // Neither folder on a drive: the program cannot keep its files anywhere it can name.
+    // The data folder on no drive: the program cannot name its own files.
     DriveMap narrow = DriveMap::parse("C=" + (t / "elsewhere").string());
-    EXPECT_THROW(locateProgramFolders(narrow, exe), std::runtime_error);
+    EXPECT_THROW(locateProgramFolders(narrow, t / "build/bin/navigatorvlm"), std::runtime_error);
+}
+
+TEST(ProgramFolder, PagesFindTheirFilesInTheProgramFolderAfterEveryRebuild) {
+    TempDir t;
+    const ProgramFolders folders{"C:\\data\\", t / "data", t / "bin", t / "bin"};
+    writeFile(t / "bin/VlmCss.bin", "a { outline: 4px solid }");
+    fsys::create_directories(t / "data");
+    providePageFiles(folders);
+    EXPECT_EQ(readFile(t / "data/VlmCss.bin"), "a { outline: 4px solid }");
+    writeFile(t / "bin/VlmCss.bin", "a { outline: 5px solid }");  // rebuilt
+    providePageFiles(folders);
+    EXPECT_EQ(readFile(t / "data/VlmCss.bin"), "a { outline: 5px solid }");
+    fsys::remove(t / "bin/VlmCss.bin");  // a resource missing: the copy stays, nothing fails
+    EXPECT_NO_THROW(providePageFiles(folders));
+    EXPECT_EQ(readFile(t / "data/VlmCss.bin"), "a { outline: 5px solid }");
 }
 
 TEST(ProgramFolder, CurrentExecutableIsThisTest) {

@@ -53,7 +53,7 @@ protected:
     }
 
     void start(std::vector<std::string> args = {}) {
-        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
+        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES, VLM_BUILT_RESOURCES};
         form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
         form->onTerminate = [this] { terminated = true; };
         form->show();

@@ -72,7 +72,10 @@ TEST(NavigatorStart, WithoutAnySettingTheDefaultsAreWrittenAndTheStartPageIsShow
     nav.start({});
     ASSERT_EQ(nav.waitFirst(), 0);
     EXPECT_TRUE(fs::exists(nav.dir() / "shot.png"));
-    EXPECT_FALSE(fs::exists(nav.dir() / "prog" / "main.html"));  // only there while it loads
+    EXPECT_FALSE(fs::exists(nav.dataFolder() / "main.html"));  // only there while it loads
+    EXPECT_TRUE(fs::exists(nav.dataFolder() / "mediabib.xml"));  // the library, never beside the program
+    EXPECT_TRUE(fs::exists(nav.dataFolder() / "VlmCss.bin"));    // what pages look for in the program folder
+    EXPECT_FALSE(fs::exists(nav.dir() / "prog" / "mediabib.xml"));
     const std::string hive = nav.hive("HKEY_CURRENT_USER");
     EXPECT_NE(hive.find("\"HotKeyActive\"=dword:00000000"), std::string::npos) << hive;
     EXPECT_NE(hive.find("\"FontZoom\"=dword:00000002"), std::string::npos) << hive;
@@ -152,8 +155,8 @@ TEST(NavigatorStart, HelpVersionAndADisplayThatDoesNotAnswer) {
     TempDir dir;
     // Its exit status and all it wrote, started with nothing of the test's environment.
     auto start = [&](const std::string& args) {
-        const std::string command = "env -i VLM_REGISTRY_DIR='" + (dir / "registry").string() +
-                                    "' DISPLAY=:99999 '" + std::string(NAVIGATORVLM) + "' " + args + " 2>&1";
+        const std::string command = "env -i VLM_REGISTRY_DIR='" + (dir / "registry").string() + "' HOME='" +
+                                    dir.path().string() + "' DISPLAY=:99999 '" + std::string(NAVIGATORVLM) + "' " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
         char buf[512];
@@ -196,6 +199,33 @@ TEST(NavigatorStart, OneNavigatorPerDisplaySession) {
     ::kill(second, SIGKILL);
     ::waitpid(second, nullptr, 0);
     std::system((fixture + " stop '" + state.path().string() + "'").c_str());
+}
+
+TEST(NavigatorStart, AnInstalledNavigatorFindsItsResourcesAndKeepsTheUsersFilesInTheDataFolder) {
+    TempDir t;
+    const fs::path prefix = t / "usr";
+    const std::string install = std::string("'") + VLM_CMAKE + "' --install '" + VLM_BUILD_DIR + "' --prefix '" +
+                                prefix.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file : {"bin/navigatorvlm", "bin/ielauncher", "bin/cdlauncher", "lib/velmotv/libremoteplugin.so",
+                             "lib/velmotv/web-extensions/libvlmpagebridge.so", "share/velmotv/resscript.gresource",
+                             "share/velmotv/ResInterface.gresource", "share/velmotv/VlmCss.bin",
+                             "share/applications/velmotv-navigator.desktop",
+                             "share/icons/hicolor/scalable/apps/velmotv-navigator.svg"})
+        EXPECT_TRUE(fs::exists(prefix / file)) << file;
+    const std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (t / "registry").string(),
+                                          "VLM_DRIVES=C=" + t.path().string() + ";Z=/", "GDK_BACKEND=x11",
+                                          "XDG_DATA_HOME=" + (t / "data").string(),
+                                          "VLM_SCREENSHOT=" + (t / "shot.png").string(),
+                                          "DISPLAY=" + std::string(std::getenv("DISPLAY"))};
+    const pid_t pid = vlm::test::spawnProcess({(prefix / "bin/navigatorvlm").string()}, env);
+    const std::optional<int> status = Navigator::wait(pid, 60s);
+    if (!status) ::kill(pid, SIGKILL);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(t / "shot.png"));
+    EXPECT_TRUE(fs::exists(t / "data/velmotv/mediabib.xml"));
+    EXPECT_TRUE(fs::exists(t / "data/velmotv/VlmCss.bin"));
+    EXPECT_FALSE(fs::exists(prefix / "bin/mediabib.xml"));
 }
 
 TEST(NavigatorStart, RegistrationSwitchesOnlyRegisterAndEnd) {

@@ -215,7 +215,7 @@ TEST_F(MainWindow, APageOpeningWindowsInALoopGetsNoMoreThanItsShare) {
 TEST_F(MainWindow, AnUnreachableStartupPageIsTraced) {
     registry.createKey(platform::RootKey::CurrentUser, kNavigKey);
     registry.writeString(platform::RootKey::CurrentUser, kNavigKey, "StartupPage", "http://127.0.0.1:59999/");
-    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES};
+    platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES, VLM_BUILT_RESOURCES};
     form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver},
                                       std::vector<std::string>{});
     form->show();

@@ -45,6 +45,9 @@ public:
         }
     }
 
+    // Where the navigator keeps the user's files (its program folder).
+    fs::path dataFolder() const { return dir_ / "c" / "data" / "velmotv"; }
+
     void logOn() {
         writeFile(dir_ / "registry" / "HKEY_CURRENT_USER.reg",
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n");
@@ -54,6 +57,7 @@ public:
     pid_t start(const std::vector<std::string>& args, bool screenshot = true, const std::string& display = {}) {
         std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (dir_ / "registry").string(),
                                         "VLM_DRIVES=C=" + (dir_ / "c").string() + ";Z=/", "GDK_BACKEND=x11",
+                                        "XDG_DATA_HOME=" + (dir_ / "c" / "data").string(),
                                         "DISPLAY=" + (display.empty() ? std::string(std::getenv("DISPLAY")) : display)};
         if (screenshot) env.push_back("VLM_SCREENSHOT=" + (dir_ / "shot.png").string());
         std::vector<std::string> argv = {exe_.string()};
