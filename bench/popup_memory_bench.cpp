@@ -30,6 +30,8 @@ long residentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Each tab's web view, page box, close button and content manager, made and finalized: what a closed
+// tab could leave behind if anything kept a reference to it.
 int gMade = 0, gGone = 0;
 void gone(gpointer, GObject*) { ++gGone; }
 }  // namespace
@@ -48,7 +50,9 @@ int main(int argc, char** argv) {
     if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
     auto cycle = [&] {
         const int view = form.OpenPopupView();
-        for (GObject* o : {G_OBJECT(form.browsers().Get(view).browser->webView()), G_OBJECT(form.tabs().get_nth_page(form.tabs().get_n_pages() - 1)->gobj()), G_OBJECT(form.browsers().Get(view).closeButton->gobj()), G_OBJECT(form.browsers().Get(view).browser->contentManager())}) {
+        const shell::TvlmBrowserListItem& item = form.browsers().Get(view);
+        for (GObject* o : {G_OBJECT(item.browser->webView()), G_OBJECT(item.page->gobj()),
+                           G_OBJECT(item.closeButton->gobj()), G_OBJECT(item.browser->contentManager())}) {
             g_object_weak_ref(o, &gone, nullptr);
             ++gMade;
         }
@@ -74,9 +78,8 @@ int main(int argc, char** argv) {
             if (!cycle()) return 1;
         malloc_trim(0);
         const long now = residentKb();
-        std::printf("made %d gone %d\n", gMade, gGone);
-        std::printf("stretch %d (%d cycles): %ld KB resident, %+.2f KB per cycle\n", s, perStretch, now,
-                    static_cast<double>(now - before) / perStretch);
+        std::printf("stretch %d (%d cycles): %ld KB resident, %+.2f KB per cycle; tab objects still alive: %d of %d\n",
+                    s, perStretch, now, static_cast<double>(now - before) / perStretch, gMade - gGone, gMade);
         std::fflush(stdout);
         before = now;
     }
