@@ -167,16 +167,6 @@ void Tdmml::setAside(Table& t) {
     trace("Tdmml.DataModuleCreate: " + oldName + " set aside as " + newName);
 }
 
-Table* Tdmml::findTable(std::string_view name) {
-    for (LibraryTable t : kLibraryTables) {
-        if (text::iequals(table(t).name(), name)) return &table(t);
-        if (text::iequals(removableTable(t).name(), name)) return &removableTable(t);
-    }
-    if (text::iequals(playList_->name(), name)) return playList_.get();
-    if (text::iequals(fileList_->name(), name)) return fileList_.get();
-    return nullptr;
-}
-
 // ---- Lookup-or-insert ------------------------------------------------------------------------------
 
 int Tdmml::nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,

@@ -93,8 +93,6 @@ public:
     // The removable set's own objects, always bound to the removable files (cdmediabibAmo, CdArtistAmo ...).
     Table& removableTable(LibraryTable which) { return *removable_.at(index(which)); }
     Table& cdmediabibAmo() { return removableTable(LibraryTable::cdmediabib); }
-    // Any of the above by its table name, without regard to case; nullptr for an unknown name.
-    Table* findTable(std::string_view name);
 
     // The ident counters, one per library table.
     int counter(LibraryTable which) const { return counters_.at(index(which)); }

@@ -20,11 +20,6 @@ int TvlmBrowserList::IndexOfWebView(const WebKitWebView* view) const {
     return -1;
 }
 
-int TvlmBrowserList::TabIndexOfBrowser(const web::BrowserView* browser) const {
-    const int i = IndexOfBrowser(browser);
-    return i < 0 ? -1 : items_[static_cast<size_t>(i)]->tabIndex;
-}
-
 std::unique_ptr<TvlmBrowserListItem> TvlmBrowserList::Remove(int index) {
     auto it = items_.begin() + index;
     std::unique_ptr<TvlmBrowserListItem> item = std::move(*it);

@@ -26,7 +26,6 @@ public:
     int Add(std::unique_ptr<TvlmBrowserListItem> item);
     int IndexOfBrowser(const web::BrowserView* browser) const;
     int IndexOfWebView(const WebKitWebView* view) const;
-    int TabIndexOfBrowser(const web::BrowserView* browser) const;
     TvlmBrowserListItem& Get(int index) { return *items_.at(static_cast<size_t>(index)); }
     const TvlmBrowserListItem& Get(int index) const { return *items_.at(static_cast<size_t>(index)); }
     int Count() const { return static_cast<int>(items_.size()); }

@@ -36,15 +36,6 @@ DateTime DateTime::now() {
     return fromSystem(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
 }
 
-std::chrono::system_clock::time_point DateTime::toSystem() const {
-    std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
-    std::tm tm{};
-    ::gmtime_r(&secs, &tm);
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(::mktime(&tm)) +
-           std::chrono::milliseconds(((msec % 1000) + 1000) % 1000);
-}
-
 std::string DateTime::format(const char* pattern) const {
     std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
     std::tm tm{};
@@ -973,10 +964,6 @@ bool Table::findKey(const std::vector<Value>& key) {
     d.setCurrent(found, d.filterOn ? d.positionOf(found) : p);
     d.atBof = d.atEof = false;
     return true;
-}
-
-int Table::fieldIndex(std::string_view name) const {
-    return d_->fieldOrThrow(name);
 }
 
 Value Table::field(int index) const {

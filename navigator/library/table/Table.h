@@ -133,7 +133,6 @@ public:
     bool findKey(const std::vector<Value>& key);
 
     // Fields of the current record, or of the record being inserted or edited.
-    int fieldIndex(std::string_view name) const;  // TableError::NoSuchField
     Value field(std::string_view name) const;
     Value field(int index) const;
     bool isNull(std::string_view name) const;
