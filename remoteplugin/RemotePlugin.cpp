@@ -16,26 +16,47 @@
 #include <utility>
 #include <vector>
 
+#include "platform/x11/NavigatorMessages.h"
 #include "platform/x11/WindowMessage.h"
 
 namespace {
 
 using vlm::platform::findWindowByTitle;
 
-constexpr const char* kApplicationTitle = "VLM Navigator";
-constexpr const char* kMainCaption = "VelmoTV Web Browser";
+using namespace vlm::navigatorwindow;
+
+// How the host's own code names the application window when it looks for it (titles are found
+// without regard to case).
+constexpr const char* kApplicationLookup = "VLM Navigator";
 
 // The keys the host is asked to hand over (its own bit set for them).
 constexpr std::int32_t kWantedKeys = 12760;
 
-// What the navigator's main window takes for a remote-control command.
-constexpr long kRemoteCommand = 10047;
-
 // Remote key -> navigator command, for a key that goes down (event 1) ...
-constexpr std::array<std::pair<int, long>, 17> kPressed = {{{23, 28}, {24, 29}, {25, 11}, {26, 12}, {27, 13}, {28, 7},  {30, 2},  {31, 4}, {32, 1},
-                                {33, 3},  {34, 5},  {35, 17}, {36, 18}, {37, 14}, {38, 15}, {39, 16}, {48, 10}}};
+constexpr std::array<std::pair<int, long>, 17> kPressed = {{{23, MSG_VLM_LM_NEXTTRACK},
+                                                             {24, MSG_VLM_LM_PREVTRACK},
+                                                             {25, MSG_VLM_LM_VOLUMEUP},
+                                                             {26, MSG_VLM_LM_VOLUMEDOWN},
+                                                             {27, MSG_VLM_LM_MUTE},
+                                                             {28, MSG_VLM_LM_Bandeau},
+                                                             {30, MSG_VLM_LM_UP},
+                                                             {31, MSG_VLM_LM_DOWN},
+                                                             {32, MSG_VLM_LM_LEFT},
+                                                             {33, MSG_VLM_LM_RIGHT},
+                                                             {34, MSG_VLM_LM_ACTION},
+                                                             {35, MSG_VLM_LM_FORWARD},
+                                                             {36, MSG_VLM_LM_REWIND},
+                                                             {37, MSG_VLM_LM_PLAY},
+                                                             {38, MSG_VLM_LM_PAUSE},
+                                                             {39, MSG_VLM_LM_STOP},
+                                                             {48, MSG_VLM_LM_FULLSCREEN}}};
 // ... and for a key held down (event 2): only the moves and the volume repeat.
-constexpr std::array<std::pair<int, long>, 6> kRepeated = {{{25, 11}, {26, 12}, {30, 2}, {31, 4}, {32, 1}, {33, 3}}};
+constexpr std::array<std::pair<int, long>, 6> kRepeated = {{{25, MSG_VLM_LM_VOLUMEUP},
+                                                             {26, MSG_VLM_LM_VOLUMEDOWN},
+                                                             {30, MSG_VLM_LM_UP},
+                                                             {31, MSG_VLM_LM_DOWN},
+                                                             {32, MSG_VLM_LM_LEFT},
+                                                             {33, MSG_VLM_LM_RIGHT}}};
 
 template <typename Table>
 std::optional<long> commandFor(const Table& table, int key) {
@@ -168,7 +189,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t AreYouInFocus() {
     Connection connection;
     if (!connection) return 0;
     Display* display = connection.get();
-    const auto application = findWindowByTitle(display, kApplicationTitle);
+    const auto application = findWindowByTitle(display, kApplicationLookup);
     if (!application) return 0;
     const auto main = findWindowByTitle(display, kMainCaption);
     if (!main) return 1;
@@ -203,6 +224,6 @@ extern "C" __attribute__((visibility("default"))) std::int32_t HandleKey(std::in
     if (kind == 1) command = commandFor(kPressed, code);
     else if (kind == 2) command = commandFor(kRepeated, code);
     if (!command) return 0;
-    vlm::platform::postWindowMessage(display, *main, {kRemoteCommand, kRemoteCommand, *command});
+    vlm::platform::postWindowMessage(display, *main, {kRemoteCommandMessage, kRemoteCommandMessage, *command});
     return 1;
 }

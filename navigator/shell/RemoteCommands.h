@@ -5,18 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/x11/NavigatorMessages.h"
+
 namespace vlm::shell {
 
-inline constexpr long kRemoteCommandMessage = 10047;
-
-enum Command : int {
-    MSG_VLM_LM_LEFT = 1, MSG_VLM_LM_UP, MSG_VLM_LM_RIGHT, MSG_VLM_LM_DOWN, MSG_VLM_LM_ACTION, MSG_VLM_LM_SHEET,
-    MSG_VLM_LM_Bandeau, MSG_VLM_LM_BROWSER, MSG_VLM_LM_KEYBOARD, MSG_VLM_LM_FULLSCREEN, MSG_VLM_LM_VOLUMEUP,
-    MSG_VLM_LM_VOLUMEDOWN, MSG_VLM_LM_MUTE, MSG_VLM_LM_PLAY, MSG_VLM_LM_PAUSE, MSG_VLM_LM_STOP, MSG_VLM_LM_FORWARD,
-    MSG_VLM_LM_REWIND, MSG_VLM_LM_HOME, MSG_VLM_LM_NEXT, MSG_VLM_LM_BACK, MSG_VLM_LM_CLOSE_POPUP, MSG_VLM_LM_REFRESH,
-    MSG_VLM_LM_WEB_STOP, MSG_VLM_LM_MOUSE_MODE, MSG_VLM_LM_EPG, MSG_VLM_LM_TOGGLEBANNER, MSG_VLM_LM_NEXTTRACK,
-    MSG_VLM_LM_PREVTRACK, MSG_VLM_LM_LOGOHOMEPOS, MSG_VLM_LM_TOGGLEINFO
-};
+using navigatorwindow::kRemoteCommandMessage;
+using navigatorwindow::Command;
+using enum navigatorwindow::Command;
 
 // "MSG_VLM_LM_DOWN" for 4; empty for a code outside 1 to 31.
 std::string_view commandName(int code);

@@ -22,6 +22,7 @@
 #include "platform/drives/DriveMap.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/x11/NavigatorMessages.h"
 #include "platform/x11/ScreenSaver.h"
 
 namespace vlm::platform {
@@ -35,8 +36,8 @@ class TVlmmediabib;
 
 namespace vlm::shell {
 
-inline constexpr const char* kMainCaption = "VelmoTV Web Browser";
-inline constexpr const char* kApplicationTitle = "Vlm navigator";
+using navigatorwindow::kMainCaption;
+using navigatorwindow::kApplicationTitle;
 
 // What the window works with; owned by the program around it.
 struct ShellEnvironment {

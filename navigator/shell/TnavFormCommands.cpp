@@ -60,7 +60,7 @@ void TnavForm::listenForWindowMessages() {
 
 void TnavForm::windowMessage(long message, long wParam, long lParam) {
     guarded([&] {
-        if (message == 1125) {
+        if (message == navigatorwindow::kCommandLineMessage) {
             Display* display = gdk_x11_get_default_xdisplay();
             char* name = XGetAtomName(display, static_cast<Atom>(wParam));
             if (name == nullptr) return;
