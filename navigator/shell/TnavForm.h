@@ -25,12 +25,8 @@
 #include "platform/x11/NavigatorMessages.h"
 #include "platform/x11/ScreenSaver.h"
 
-namespace vlm::platform {
-class FileSystem;
-class CdAudioDevice;
-}  // namespace vlm::platform
 namespace vlm::library {
-class Tdmml;
+struct LibraryEngine;
 class TVlmmediabib;
 }  // namespace vlm::library
 
@@ -157,7 +153,7 @@ public:
     const platform::ProgramFolders& folders() const { return env_.folders; }
     platform::RegistryStore& registry() { return env_.registry; }
     platform::ScreenSaver& screenSaver() { return env_.screenSaver; }
-    library::TVlmmediabib& library() { return *mediabib_; }
+    library::TVlmmediabib& library();
     BridgeConnection& bridge() { return *bridge_; }
     // Script for other views produced during a bridge call runs once the call has returned.
     void runAfterBridgeCall();
@@ -232,10 +228,7 @@ private:
 
     ShellEnvironment env_;
     std::vector<std::string> args_;
-    std::unique_ptr<platform::FileSystem> files_;
-    std::unique_ptr<library::Tdmml> dm_;
-    std::unique_ptr<platform::CdAudioDevice> cd_;
-    std::unique_ptr<library::TVlmmediabib> mediabib_;
+    std::unique_ptr<library::LibraryEngine> library_;
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
     std::vector<std::pair<int, std::string>> afterBridgeCall_;

@@ -5,13 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "navigator/library/TVlmmediabib.h"
-#include "navigator/library/Tdmml.h"
+#include "navigator/library/LibraryEngine.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/ShellGeometry.h"
-#include "platform/cdaudio/CdAudioDevice.h"
-#include "platform/drives/FileSystem.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/web/PageBridge.h"
 #include "navigator/web/PageBridgeProtocol.h"
@@ -45,18 +42,18 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
 
 void TnavForm::createLibrary() {
     const platform::TraceFn trace = [this](std::string_view line) { LogWrite(line); };
-    files_ = std::make_unique<platform::FileSystem>(env_.drives);
-    dm_ = std::make_unique<library::Tdmml>(env_.folders.programFolder, *files_, trace);
-    dm_->DataModuleCreate();
-    cd_ = platform::makeCdAudioDevice(env_.drives);
-    library::TVlmmediabib::Services services{*dm_, env_.registry, *files_, *cd_, {}, trace,
-                                             [this](const std::string& script) { CallMainPage(script); }, {},
-                                             settings_.ParseResultInXml};
-    mediabib_ = std::make_unique<library::TVlmmediabib>(std::move(services));
-    libraryScanning = [this] { return mediabib_->ScanRunning(); };
+    library::LibraryEngineOptions options;
+    options.trace = trace;
+    options.callMainPage = [this](const std::string& script) { CallMainPage(script); };
+    options.parseResultInXml = settings_.ParseResultInXml;
+    library_ = std::make_unique<library::LibraryEngine>(
+        library::buildLibraryEngine(env_.drives, env_.registry, env_.folders.programFolder, std::move(options)));
+    libraryScanning = [this] { return library_->mediabib->ScanRunning(); };
     bridge_ = std::make_unique<BridgeConnection>(*this);
     downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder, [this](std::string_view l) { LogWrite(l); });
 }
+
+library::TVlmmediabib& TnavForm::library() { return *library_->mediabib; }
 
 TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.

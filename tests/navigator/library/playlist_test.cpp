@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator/library/LibraryEngine.h"
 #include "navigator/library/M3u.h"
 #include "navigator/library/PlayList.h"
 #include "support/Mp3Fixture.h"
@@ -23,13 +24,11 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(dir / "c" / "lib");
         drives = platform::DriveMap::parse("C=" + (dir / "c").string());
-        files = std::make_unique<platform::FileSystem>(drives);
         registry = std::make_unique<platform::RegistryStore>(dir / "registry");
-        dm = std::make_unique<Tdmml>("C:\\lib\\", *files, nullptr);
-        dm->DataModuleCreate();
-        cd = platform::makeCdAudioDevice(drives);
-        engine = std::make_unique<TVlmmediabib>(
-            TVlmmediabib::Services{*dm, *registry, *files, *cd, nullptr, nullptr, nullptr, nullptr});
+        library = std::make_unique<LibraryEngine>(buildLibraryEngine(drives, *registry, "C:\\lib\\"));
+        files = library->files.get();
+        dm = library->dm.get();
+        engine = library->mediabib.get();
         ctx = std::make_unique<LibraryContext>(LibraryContext{*dm, *files, *registry, nullptr, nullptr});
         pl = std::make_unique<PlayList>(*ctx, PlayList::engineAddFile(*engine));
     }
@@ -79,11 +78,11 @@ protected:
 
     TempDir dir;
     platform::DriveMap drives;
-    std::unique_ptr<platform::FileSystem> files;
     std::unique_ptr<platform::RegistryStore> registry;
-    std::unique_ptr<Tdmml> dm;
-    std::unique_ptr<platform::CdAudioDevice> cd;
-    std::unique_ptr<TVlmmediabib> engine;
+    std::unique_ptr<LibraryEngine> library;
+    platform::FileSystem* files = nullptr;
+    Tdmml* dm = nullptr;
+    TVlmmediabib* engine = nullptr;
     std::unique_ptr<LibraryContext> ctx;
     std::unique_ptr<PlayList> pl;
 };

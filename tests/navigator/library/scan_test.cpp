@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "navigator/library/DirectoryBrowser.h"
+#include "navigator/library/LibraryEngine.h"
 #include "navigator/library/LibraryQueries.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
@@ -40,22 +41,18 @@ protected:
     void SetUp() override { build(""); }
 
     void build(const std::string& moreDrives) {
-        engine.reset();
-        dm.reset();
-        cd.reset();
-        files.reset();
+        library.reset();
         std::filesystem::create_directories(dir / "c" / "lib");
         drives = platform::DriveMap::parse("C=" + (dir / "c").string() + moreDrives);
         drives.setCdLabelProvider(platform::cdVolumeLabel);
-        files = std::make_unique<platform::FileSystem>(drives);
         registry = std::make_unique<platform::RegistryStore>(dir / "registry");
-        dm = std::make_unique<Tdmml>("C:\\lib\\", *files,
-                                     [this](std::string_view l) { traces.emplace_back(l); });
-        dm->DataModuleCreate();
-        cd = platform::makeCdAudioDevice(drives);
-        engine = std::make_unique<TVlmmediabib>(TVlmmediabib::Services{
-            *dm, *registry, *files, *cd, nullptr, [this](std::string_view l) { traces.emplace_back(l); },
-            [this](const std::string& script) { pageCalls.push_back(script); }, nullptr});
+        LibraryEngineOptions options;
+        options.trace = [this](std::string_view l) { traces.emplace_back(l); };
+        options.callMainPage = [this](const std::string& script) { pageCalls.push_back(script); };
+        library = std::make_unique<LibraryEngine>(buildLibraryEngine(drives, *registry, "C:\\lib\\", options));
+        files = library->files.get();
+        dm = library->dm.get();
+        engine = library->mediabib.get();
     }
 
     void file(const std::string& rel, const std::string& content = "x") {
@@ -81,11 +78,11 @@ protected:
 
     TempDir dir;
     platform::DriveMap drives;
-    std::unique_ptr<platform::FileSystem> files;
     std::unique_ptr<platform::RegistryStore> registry;
-    std::unique_ptr<Tdmml> dm;
-    std::unique_ptr<platform::CdAudioDevice> cd;
-    std::unique_ptr<TVlmmediabib> engine;
+    std::unique_ptr<LibraryEngine> library;
+    platform::FileSystem* files = nullptr;
+    Tdmml* dm = nullptr;
+    TVlmmediabib* engine = nullptr;
     std::vector<std::string> traces, pageCalls;
 };
 
