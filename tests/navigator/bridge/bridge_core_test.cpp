@@ -3,6 +3,7 @@
 #include "navigator/bridge/PageCallback.h"
 #include "navigator/bridge/RegistryAccess.h"
 #include "navigator/bridge/TTvlmBrowserToDelphi.h"
+#include "navigator/library/LibraryEngine.h"
 #include "support/TempDir.h"
 
 namespace vlm::bridge {
@@ -87,6 +88,132 @@ TEST_F(Registry, WritingNeverCreatesAKey) {
     EXPECT_EQ(get("HKEY_CURRENT_USER", "\\Software\\T", "s"), "005l\\'été");
     EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "b", "REG_BINARY", "1"), "0");
     EXPECT_FALSE(registry.valueExists(RootKey::CurrentUser, "\\Software\\T", "b"));
+}
+
+}  // namespace
+}  // namespace vlm::bridge
+
+namespace vlm::bridge {
+namespace {
+
+// The window's side of the bridge, recorded; the library behind it is the real engine on a temporary C:.
+class FakeHost : public BridgeHost, public Mixer, public CdPlayer {
+public:
+    FakeHost()
+        : drives(platform::DriveMap::parse("C=" + dir.path().string())), registry_(dir / "registry"),
+          engine(library::buildLibraryEngine(drives, registry_, "C:\\")) {}
+
+    platform::TraceFn trace() override {
+        return [this](std::string_view l) { traces.emplace_back(l); };
+    }
+    platform::RegistryStore& registry() override { return registry_; }
+    library::TVlmmediabib& library() override { return *engine.mediabib; }
+    Mixer& mixer() override { return *this; }
+    CdPlayer& cdPlayer() override { return *this; }
+    std::string version() override { return "1.2.3"; }
+    std::string applicationPath() override { return "C:\\prog\\"; }
+    void showInformation(const std::string& text) override { did("information " + text); }
+    void quitNavigator() override { throw std::runtime_error("the window is gone already"); }
+    void gotoBanner() override { did("gotoBanner"); }
+    void toggleKeyboard() override { did("toggleKeyboard"); }
+    void hitSpace() override { did("hitSpace"); }
+    bool showPopupViews() override { return true; }
+    void closeAllPopupViews() override { did("closeAllPopupViews"); }
+    void applicationClosed() override { did("applicationClosed"); }
+    void resizeWindow() override { did("resizeWindow"); }
+    void maximizeWindow() override { did("maximizeWindow"); }
+    void minimizeWindow() override { did("minimizeWindow"); }
+    void startDragWindow() override { did("startDragWindow"); }
+    bool screenSaverActive() override { return true; }
+    void setScreenSaverActive(bool on) override { did(std::string("screenSaver ") + (on ? "on" : "off")); }
+    int GetMasterVolume() override { return 40; }
+    void SetMasterVolume(int percent) override { did("volume " + std::to_string(percent)); }
+    void SetMasterMute(bool mute) override { did(std::string("mute ") + (mute ? "on" : "off")); }
+    void Play() override { did("Play"); }
+    void NextTrack() override { did("NextTrack"); }
+    void PreviousTrack() override { did("PreviousTrack"); }
+    void Stop() override { did("Stop"); }
+    void PlayTrack(unsigned track) override { did("PlayTrack " + std::to_string(track)); }
+    void Pause() override { did("Pause"); }
+    void SetCurrentPosition(int ms) override { did("SetCurrentPosition " + std::to_string(ms)); }
+
+    void did(const std::string& what) { done.push_back(what); }
+
+    test::TempDir dir;
+    platform::DriveMap drives;
+    platform::RegistryStore registry_;
+    library::LibraryEngine engine;
+    std::vector<std::string> traces, done;
+};
+
+TEST(Dispatcher, EachMemberReachesItsOperationAndAnswersWithItsCallback) {
+    struct Case {
+        const char* member;
+        json args;
+        std::string done;      // what the window was asked to do, if anything
+        std::string answer;    // the callback's script text, or the property's value
+    };
+    const Case cases[] = {
+        {"CurrentNavigatorVersion", json::array(), "", "1.2.3"},
+        {"ApplicationPath", json::array(), "", "C:\\prog\\"},
+        {"coucoustr", {"x"}, "information Bonjour de VelmoTV !\nx", ""},
+        {"delphi_NAVGotoBanner", json::array(), "gotoBanner", ""},
+        {"delphi_NAVToggleKeyboard", json::array(), "toggleKeyboard", ""},
+        {"delphi_NARemoveOpenInternetPage", json::array(), "closeAllPopupViews", ""},
+        {"delphi_NAGotoOpenInternet", json::array(), "", "delphiMsg_NAGotoOpenInternet('1')"},
+        {"delphi_CdAPlayTrack", {3}, "PlayTrack 3", ""},
+        {"delphi_CdASetCurrentPosition", {"1500"}, "SetCurrentPosition 1500", ""},
+        {"delphi_CtrlVolumeMaster", {55}, "volume 55", ""},
+        {"delphi_CtrlVolumeMasterMute", {1}, "mute on", ""},
+        {"delphi_CtrlGetVolumeMaster", json::array(), "", "delphiMsg_CtrlVolumeMaster('40')"},
+        {"delphi_SYGetScreenSaveActive", json::array(), "", "delphiMsg_SYGetScreenSaveActive('1')"},
+        {"delphi_SYSetScreenSaveActive", {"0"}, "screenSaver off", ""},
+        {"delphi_MBClearPlayList", json::array(), "", "delphiMsg_MBClearPlayList()"},
+        {"delphi_PLcount", json::array(), "", "0010"},
+        {"delphi_REGetRegisterValue", {"HKEY_CURRENT_USER", "\\Software\\T", "x"}, "",
+         "delphiMsg_REGetRegisterValue('000')"},
+        {"delphi_QuitNavigator", json::array(), "", ""},  // a window already gone is no error for the page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        FakeHost host;
+        TTvlmBrowserToDelphi bridge(host);
+        const CallResult r = bridge.invoke(c.member, c.args);
+        EXPECT_EQ(host.done.empty() ? "" : host.done.front(), c.done);
+        std::string answer = r.value.value_or("");
+        for (const PageCallback& cb : r.callbacks) answer += cb.scriptText();
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST(Dispatcher, EveryMemberRunsAndAnswersOnlyWithItsOwnCallback) {
+    FakeHost host;
+    TTvlmBrowserToDelphi bridge(host);
+    for (const Member& m : interfaceMembers()) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.handler, nullptr);
+        json args = json::array();
+        for (ArgKind kind : m.args) args.push_back(kind == ArgKind::Text ? json("0") : json(0));
+        try {
+            const CallResult r = bridge.invoke(m.name, args);
+            for (const PageCallback& cb : r.callbacks) EXPECT_EQ(cb.fn, m.callback != nullptr ? m.callback : "");
+            EXPECT_EQ(r.callbacks.size(), m.callback != nullptr ? 1u : 0u);
+            EXPECT_EQ(r.value.has_value(), m.property);
+        } catch (const BridgeError& e) {
+            // Zeros are arguments every member takes; only a disc's parsing needs a drive there is none of.
+            if (std::string_view(m.name) != "delphi_MBCdParsing") ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(Dispatcher, WrongArgumentsAreRefusedBeforeAnythingRuns) {
+    FakeHost host;
+    TTvlmBrowserToDelphi bridge(host);
+    EXPECT_THROW(bridge.invoke("delphi_CdAPlayTrack", json::array()), BridgeError);
+    EXPECT_THROW(bridge.invoke("delphi_CdAPlayTrack", {-1}), BridgeError);
+    EXPECT_THROW(bridge.invoke("delphi_CtrlVolumeMaster", {"loud"}), BridgeError);
+    EXPECT_THROW(bridge.invoke("delphi_NoSuchMember", json::array()), BridgeError);
+    EXPECT_TRUE(host.done.empty());
 }
 
 }  // namespace
