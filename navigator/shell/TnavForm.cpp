@@ -334,7 +334,7 @@ void TnavForm::CloseAllPopupViews() {
 void TnavForm::DiscardPopupViews() {
     // The tabs after the first one go; the first stays and becomes the highlighted tab.
     for (int tab = tabs_.get_n_pages() - 1; tab >= 1; --tab) removePopupEntry(tab);
-    highlightedTab_ = 0;
+    HighlightTab(0);
 }
 
 bool TnavForm::trustedOrigin(const std::string& uri) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigator/shell/Banner.h"
+#include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
 #include "navigator/shell/Settings.h"
 #include "navigator/shell/Tlogform.h"
@@ -44,12 +45,10 @@ struct ShellEnvironment {
     platform::ScreenSaver& screenSaver;
 };
 
-enum class FocusZone { Page, Banner, Tabs, CloseButton };
-
 class BridgeConnection;
 class Downloads;
 
-class TnavForm : public Gtk::Window {
+class TnavForm : public Gtk::Window, private CommandHost {
 public:
     // FormCreate: settings read, program folder set; nothing shown yet.
     TnavForm(ShellEnvironment env, std::vector<std::string> args);
@@ -139,12 +138,13 @@ public:
     std::function<void()> OpenKeyboard;     // the on-screen keyboard, when there is one
 
     // --- shell state used by the commands
-    FocusZone focusZone = FocusZone::Page;
-    void HighlightBannerButton(int n);
-    int highlightedButton() const { return highlightedButton_; }
-    void HighlightTab(int tab);
-    void HighlightCloseButton(bool on);
-    int highlightedTab() const { return highlightedTab_; }
+    FocusZones zones_{*this};
+    FocusZone& focusZone = zones_.zone;
+    void HighlightBannerButton(int n) { zones_.highlightButton(n); }
+    int highlightedButton() const { return zones_.highlightedButton(); }
+    void HighlightTab(int tab) { zones_.highlightTab(tab); }
+    void HighlightCloseButton(bool on) { zones_.highlightCloseButton(on); }
+    int highlightedTab() const { return zones_.highlightedTab(); }
     Banner& banner() { return banner_; }
     Gtk::Notebook& tabs() { return tabs_; }
     Gtk::Label* tabLabel(int tab);  // the caption of a tab
@@ -197,25 +197,37 @@ private:
     void applyFontZoom(int view);
     void FormResize();
     void removePopupEntry(int tab);
-    int currentTab() const { return tabs_.get_current_page(); }
 
     // commands
     void runQueued();
     // Direction commands for a page still loading wait for it, and run once it is complete.
     void holdCommand(int view, int code);
     void releaseHeldCommands();
-    void directionCommand(int code);
-    void bannerActionTraced(const std::string& name, int action);
-    void BannerPrevious();
-    void BannerNext();
-    void TabPrevious();
-    void TabNext();
-    void EnterPage();
-    void activateHighlightedTab();
     void focusCurrentView();
-    // The page takes the highlight: the banner, the tabs and the close button give theirs up.
-    void enterPageZone();
+    void enterPageZone() { zones_.enterPageZone(); }
     void paintTabs();
+    // What the focus zones ask of the window.
+    void trace(std::string_view line) override { LogWrite(line); }
+    void pageCall(std::string_view script) override { execScript(CurrentView(), script); }
+    void pageDirection(int code) override;
+    void clearPageHighlight() override;
+    bool pageReady() override;
+    void focusPage() override { focusCurrentView(); }
+    void selectFirstOnPage() override;
+    void focusBrowser() override { ActionFocusBrowser(); }
+    void stepListBox(int code) override;
+    bool tabsShown() override { return tabs_.get_visible(); }
+    int tabCount() override { return tabs_.get_n_pages(); }
+    int currentTab() override { return tabs_.get_current_page(); }
+    void showTab(int tab) override { tabs_.set_current_page(tab); }
+    void closeCurrentTab() override { actionFocusClosePopUp(); }
+    void paintBannerButton(int n, bool lit) override { banner_.button(n).setHighlighted(lit); }
+    void paintTabs(int) override { paintTabs(); }
+    void paintCloseButton(bool lit) override;
+    void runBannerAction(int n) override { RunBannerAction(n); }
+    void toggleBanner() override { TOGGLEBANNER(); }
+    bool openKeyboard() override;
+    void showLogoMessage() override;
     bool keyDown(GdkEventKey* key);
     void pointerMoved(int x, int y);
 
@@ -261,8 +273,6 @@ private:
     bool startPageLoading_ = false;   // the main view loads the start page
     bool foreignStartupPage_ = false;  // StartupPage is not a page the main view keeps
     bool shown_ = false;
-    int highlightedTab_ = -1;
-    int highlightedButton_ = -1;
     bool bannerToggled_ = false;
     bool hitSpace_ = false;
     bool pointerVisible_ = true;

@@ -138,170 +138,53 @@ void TnavForm::RunCommand(int code) {
     const std::string line = commandTraceLine(code);
     if (line.empty()) return;
     LogWrite(line);
-    const bool pageZone = focusZone == FocusZone::Page;
-    switch (code) {
-        case MSG_VLM_LM_LEFT: case MSG_VLM_LM_UP: case MSG_VLM_LM_RIGHT: case MSG_VLM_LM_DOWN: case MSG_VLM_LM_ACTION:
-            directionCommand(code);
-            break;
-        case MSG_VLM_LM_SHEET:
-            if (pageZone) spatial::ClearHighlight(CurrentList());
-            if (!tabs_.get_visible()) {
-                ActionFocusBrowser();
-            } else {
-                focusZone = FocusZone::Tabs;
-                HighlightTab(tabs_.get_current_page());
-            }
-            break;
-        case MSG_VLM_LM_Bandeau: ActionFocusBandeau(); break;
-        case MSG_VLM_LM_BROWSER: ActionFocusBrowser(); break;
-        case MSG_VLM_LM_KEYBOARD:
-            if (OpenKeyboard) OpenKeyboard();
-            else LogWrite("TnavForm.OpenKeyboard : no on-screen keyboard");
-            break;
-        case MSG_VLM_LM_VOLUMEUP: case MSG_VLM_LM_VOLUMEDOWN:
-            if (!pageZone) break;
-            if (navigatorPage()) execScript(CurrentView(), commandPageCall(code));
-            else if (CurrentList().HighlightedKind == "SELECT")
-                browsers_.Get(CurrentView()).browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
-            break;
-        case MSG_VLM_LM_HOME: bannerActionTraced("ActionFocusHome", 1); break;
-        case MSG_VLM_LM_NEXT: bannerActionTraced("ActionFocusNext", 4); break;
-        case MSG_VLM_LM_BACK: bannerActionTraced("ActionFocusBack", 3); break;
-        case MSG_VLM_LM_CLOSE_POPUP: actionFocusClosePopUp(); break;
-        case MSG_VLM_LM_REFRESH: bannerActionTraced("ActionFocusRefresh", 6); break;
-        case MSG_VLM_LM_WEB_STOP: bannerActionTraced("ActionFocusWebStop", 0); break;  // traces only
-        case MSG_VLM_LM_TOGGLEBANNER: TOGGLEBANNER(); break;
-        case MSG_VLM_LM_LOGOHOMEPOS:
-            if (pageZone && navigatorPage()) {
-                Gtk::MessageDialog box(*this, "Il faut mettre ici le code pour se positionner sur le logo Home");
-                box.run();
-            }
-            break;
-        default:
-            if (!commandPageCall(code).empty() && pageZone && navigatorPage())
-                execScript(CurrentView(), commandPageCall(code));
-            break;
-    }
+    zones_.run(code);
 }
 
-void TnavForm::bannerActionTraced(const std::string& name, int action) {
-    LogWrite(name + ".Begin");
-    RunBannerAction(action);
-    LogWrite(name + ".End");
-}
-
-void TnavForm::directionCommand(int code) {
-    switch (focusZone) {
-        case FocusZone::Page: {
-            const int view = CurrentView();
-            TvlmBrowserListItem& item = browsers_.Get(view);
-            if (item.browser->readyState() != 4) {
-                holdCommand(view, code);
-                break;
-            }
-            PageFocus shell(*this, view);
-            const platform::TraceFn trace = [this](std::string_view l) { LogWrite(l); };
-            const spatial::FocusTarget target{*item.list, *item.agent, shell, trace};
-            if (code == MSG_VLM_LM_LEFT) spatial::WebBrowserFocusLeft(target);
-            else if (code == MSG_VLM_LM_RIGHT) spatial::WebBrowserFocusRight(target);
-            else if (code == MSG_VLM_LM_UP) spatial::WebBrowserFocusUp(target);
-            else if (code == MSG_VLM_LM_DOWN) spatial::WebBrowserFocusDown(target);
-            else ActionFocusAction();
-            break;
-        }
-        case FocusZone::Banner:
-            if (code == MSG_VLM_LM_LEFT) BannerPrevious();
-            else if (code == MSG_VLM_LM_RIGHT) BannerNext();
-            else if (code == MSG_VLM_LM_DOWN) {
-                HighlightBannerButton(-1);
-                focusZone = FocusZone::Tabs;
-                HighlightTab(0);
-            } else if (code == MSG_VLM_LM_ACTION) {
-                RunBannerAction(highlightedButton_);
-            }
-            break;
-        case FocusZone::Tabs:
-            if (code == MSG_VLM_LM_LEFT) TabPrevious();
-            else if (code == MSG_VLM_LM_RIGHT) TabNext();
-            else if (code == MSG_VLM_LM_UP) {
-                HighlightTab(-1);
-                focusZone = FocusZone::Banner;
-                HighlightBannerButton(1);
-            } else if (code == MSG_VLM_LM_DOWN) {
-                focusZone = FocusZone::CloseButton;
-                HighlightTab(-1);
-                HighlightCloseButton(true);
-            } else {
-                activateHighlightedTab();
-            }
-            break;
-        case FocusZone::CloseButton:
-            if (code == MSG_VLM_LM_LEFT || code == MSG_VLM_LM_UP) {
-                focusZone = FocusZone::Tabs;
-                HighlightCloseButton(false);
-                HighlightTab(0);
-            } else if (code == MSG_VLM_LM_RIGHT || code == MSG_VLM_LM_DOWN) {
-                EnterPage();
-            } else {
-                actionFocusClosePopUp();
-            }
-            break;
-    }
-}
-
-void TnavForm::BannerPrevious() {
-    if (navigatorPage()) return;
-    HighlightBannerButton(highlightedButton_ <= 1 ? 6 : highlightedButton_ - 1);
-}
-
-void TnavForm::BannerNext() {
-    if (navigatorPage()) return;
-    HighlightBannerButton(highlightedButton_ >= 6 || highlightedButton_ < 1 ? 1 : highlightedButton_ + 1);
-}
-
-void TnavForm::TabPrevious() {
-    if (highlightedTab_ > 0) {
-        HighlightTab(highlightedTab_ - 1);
+void TnavForm::pageDirection(int code) {
+    const int view = CurrentView();
+    TvlmBrowserListItem& item = browsers_.Get(view);
+    if (item.browser->readyState() != 4) {
+        holdCommand(view, code);
         return;
     }
-    HighlightTab(-1);
-    focusZone = FocusZone::Banner;
-    HighlightBannerButton(1);
+    PageFocus shell(*this, view);
+    const platform::TraceFn trace = [this](std::string_view l) { LogWrite(l); };
+    const spatial::FocusTarget target{*item.list, *item.agent, shell, trace};
+    if (code == MSG_VLM_LM_LEFT) spatial::WebBrowserFocusLeft(target);
+    else if (code == MSG_VLM_LM_RIGHT) spatial::WebBrowserFocusRight(target);
+    else if (code == MSG_VLM_LM_UP) spatial::WebBrowserFocusUp(target);
+    else if (code == MSG_VLM_LM_DOWN) spatial::WebBrowserFocusDown(target);
+    else ActionFocusAction();
 }
 
-void TnavForm::TabNext() {
-    if (highlightedTab_ >= 0 && highlightedTab_ < tabs_.get_n_pages() - 1) {
-        HighlightTab(highlightedTab_ + 1);
-        return;
-    }
-    focusZone = FocusZone::CloseButton;
-    HighlightTab(-1);
-    HighlightCloseButton(true);
+void TnavForm::clearPageHighlight() { spatial::ClearHighlight(CurrentList()); }
+
+bool TnavForm::pageReady() { return browsers_.Get(CurrentView()).browser->readyState() == 4; }
+
+void TnavForm::selectFirstOnPage() {
+    TvlmBrowserListItem& item = browsers_.Get(CurrentView());
+    spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
 }
 
-void TnavForm::activateHighlightedTab() {
-    if (highlightedTab_ >= 0 && highlightedTab_ < tabs_.get_n_pages()) tabs_.set_current_page(highlightedTab_);
-    paintTabs();
+void TnavForm::stepListBox(int code) {
+    if (CurrentList().HighlightedKind == "SELECT")
+        browsers_.Get(CurrentView()).browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
 }
 
-void TnavForm::enterPageZone() {
-    HighlightTab(-1);
-    HighlightBannerButton(-1);
-    HighlightCloseButton(false);
-    focusZone = FocusZone::Page;
+bool TnavForm::openKeyboard() {
+    if (!OpenKeyboard) return false;
+    OpenKeyboard();
+    return true;
+}
+
+void TnavForm::showLogoMessage() {
+    Gtk::MessageDialog box(*this, "Il faut mettre ici le code pour se positionner sur le logo Home");
+    box.run();
 }
 
 void TnavForm::focusCurrentView() {
     gtk_widget_grab_focus(browsers_.Get(CurrentView()).browser->widget());
-}
-
-void TnavForm::EnterPage() {
-    const int view = CurrentView();
-    if (browsers_.Get(view).browser->readyState() != 4) return;
-    enterPageZone();
-    focusCurrentView();
-    TvlmBrowserListItem& item = browsers_.Get(view);
-    spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
 }
 
 void TnavForm::ActionFocusAction() {
@@ -317,21 +200,7 @@ void TnavForm::ActionFocusAction() {
     LogWrite("TnavForm.ActionFocusAction.end");
 }
 
-void TnavForm::ActionFocusBandeau() {
-    LogWrite("ActionFocusBandeau.Begin");
-    if (focusZone == FocusZone::Page) {
-        if (navigatorPage()) {
-            execScript(CurrentView(), "delphiMsg_NAVGotoBanner()");
-            return;
-        }
-        spatial::ClearHighlight(CurrentList());
-    } else if (focusZone == FocusZone::Tabs) {
-        HighlightTab(-1);
-    }
-    HighlightBannerButton(1);
-    focusZone = FocusZone::Banner;
-    LogWrite("ActionFocusBandeau.End");
-}
+void TnavForm::ActionFocusBandeau() { zones_.toBanner(); }
 
 void TnavForm::ActionFocusBrowser() {
     const int view = CurrentView();
@@ -376,19 +245,6 @@ void TnavForm::TOGGLEBANNER() {
     bannerToggled_ = !bannerToggled_;
 }
 
-void TnavForm::HighlightBannerButton(int n) {
-    if (n == highlightedButton_) return;
-    if (highlightedButton_ >= 1 && highlightedButton_ <= 6) banner_.button(highlightedButton_).setHighlighted(false);
-    if (n >= 1 && n <= 6) banner_.button(n).setHighlighted(true);
-    highlightedButton_ = n;
-}
-
-void TnavForm::HighlightTab(int tab) {
-    if (tab == highlightedTab_) return;
-    highlightedTab_ = tab;
-    paintTabs();
-}
-
 void TnavForm::paintTabs() {
     // White tabs with black captions; once a tab is highlighted, the active one is drawn lit with red
     // text, and a highlighted tab that is not the active one is lit with blue text.
@@ -399,13 +255,13 @@ void TnavForm::paintTabs() {
         auto style = caption->get_style_context();
         style->remove_class("vlm-lit-active");
         style->remove_class("vlm-lit-other");
-        if (highlightedTab_ < 0) continue;
+        if (zones_.highlightedTab() < 0) continue;
         if (t == active) style->add_class("vlm-lit-active");
-        else if (t == highlightedTab_) style->add_class("vlm-lit-other");
+        else if (t == zones_.highlightedTab()) style->add_class("vlm-lit-other");
     }
 }
 
-void TnavForm::HighlightCloseButton(bool on) {
+void TnavForm::paintCloseButton(bool on) {
     const int view = CurrentView();
     if (view > 0 && browsers_.Get(view).closeButton != nullptr)
         static_cast<ImageButton*>(browsers_.Get(view).closeButton)->setHighlighted(on);
