@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "navigator/library/Tdmml.h"
 #include "navigator/library/TableDefs.h"
+#include "navigator/library/Tdmml.h"
 
 namespace vlm::bench {
 

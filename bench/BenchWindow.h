@@ -18,7 +18,8 @@ namespace vlm::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::seconds limit = std::chrono::seconds(30)) {
     const auto deadline = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > deadline) return false;
@@ -47,7 +48,9 @@ struct BenchEnvironment {
         std::filesystem::remove_all(dir, ec);
     }
     shell::ShellEnvironment shell() { return {drives, registry, folders, log, screenSaver}; }
-    std::string pageUri(const std::string& name) const { return Glib::filename_to_uri((dir / "prog" / name).string()); }
+    std::string pageUri(const std::string& name) const {
+        return Glib::filename_to_uri((dir / "prog" / name).string());
+    }
 
     std::filesystem::path dir;
     platform::DriveMap drives;

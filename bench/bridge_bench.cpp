@@ -42,12 +42,14 @@ constexpr int kCallsPerBatch = 50, kFolderCallsPerBatch = 10;
 // Script that runs `call` in batches and returns each batch's average time per call in ms.
 std::string batches(int count, int perBatch, const std::string& call) {
     return "(() => { const out = []; for (let b = 0; b < " + std::to_string(count) +
-           "; ++b) { const s = performance.now(); for (let i = 0; i < " + std::to_string(perBatch) + "; ++i) { " +
-           call + " } out.push((performance.now() - s) / " + std::to_string(perBatch) + "); } return out; })()";
+           "; ++b) { const s = performance.now(); for (let i = 0; i < " + std::to_string(perBatch) +
+           "; ++i) { " + call + " } out.push((performance.now() - s) / " + std::to_string(perBatch) +
+           "); } return out; })()";
 }
 
 std::vector<double> run(web::BrowserView& view, const std::string& script) {
-    return nlohmann::json::parse(view.evalSync(script, {}, std::chrono::minutes(5))).get<std::vector<double>>();
+    return nlohmann::json::parse(view.evalSync(script, {}, std::chrono::minutes(5)))
+        .get<std::vector<double>>();
 }
 
 // The yardstick's page gets this as the answer to each prompt.
@@ -76,12 +78,14 @@ int main(int argc, char** argv) {
                              "'><meta name='VLMINTERFACE' content='IVELMOTV'><script>let got = 0;"
                              "function delphiMsg_PLNbItems(n) { got += n.length; }"
                              "function delphiMsg_MBFolderDataLoaded(d) { got += d.length; }</script>";
-    std::ofstream(env.dir / "prog" / "bench.html") << "<!DOCTYPE html><html><head>" << head << "</head><body></body></html>";
+    std::ofstream(env.dir / "prog" / "bench.html")
+        << "<!DOCTYPE html><html><head>" << head << "</head><body></body></html>";
     int status = 0;
     {
         shell::TnavForm form(env.shell(), {});
         form.show();
-        if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
+        if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; }))
+            return 1;
         form.NavigateTo(0, env.pageUri("bench.html"));
         if (!waitUntil([&] {
                 return form.mainView().uri().find("bench.html") != std::string::npos &&
@@ -90,12 +94,14 @@ int main(int argc, char** argv) {
             return 1;
         web::BrowserView& page = form.mainView();
         page.evalSync("window.external.delphi_MBConfigure('ALBUM', 'AUDIOFILE'); 1");
-        const double nbItems = median(run(page, batches(count, kCallsPerBatch, "window.external.delphi_PLGetNbItems();")));
+        const double nbItems =
+            median(run(page, batches(count, kCallsPerBatch, "window.external.delphi_PLGetNbItems();")));
         // Artist 1's eight albums hold more than 20 titles each: every call answers a full page.
         const double folder = median(run(
-            page, batches(count, kFolderCallsPerBatch,
-                          "window.external.delphi_MBLoadFolderData(20, '', 'ALBUM', String(1 + 1000 * (i % 8)), "
-                          "'TITLE', '', 0);")));
+            page,
+            batches(count, kFolderCallsPerBatch,
+                    "window.external.delphi_MBLoadFolderData(20, '', 'ALBUM', String(1 + 1000 * (i % 8)), "
+                    "'TITLE', '', 0);")));
         const std::string sample = page.evalSync("got");
         if (sample == "0") status = 1;
 
@@ -109,18 +115,21 @@ int main(int argc, char** argv) {
         bare.waitLoaded();
         // Stops the bare view's own handler, which refuses every dialog, from seeing the prompts.
         g_signal_handlers_disconnect_matched(bare.webView(), G_SIGNAL_MATCH_ID,
-                                             g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW), 0, nullptr,
-                                             nullptr, nullptr);
+                                             g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW), 0,
+                                             nullptr, nullptr, nullptr);
         g_signal_connect(bare.webView(), "script-dialog", G_CALLBACK(answerPrompt), nullptr);
-        const double prompt = median(run(
-            bare, batches(count, kCallsPerBatch, "JSON.parse(prompt(JSON.stringify({m: 'delphi_PLGetNbItems', a: []})));")));
+        const double prompt = median(
+            run(bare, batches(count, kCallsPerBatch,
+                              "JSON.parse(prompt(JSON.stringify({m: 'delphi_PLGetNbItems', a: []})));")));
 
-        std::printf("window.external.delphi_PLGetNbItems() with its callback, median of %d batches of %d: %.3f ms "
-                    "(goal <= 0.5 ms); WebKit's prompt() round trip: %.3f ms; ratio %.2f\n",
-                    count, kCallsPerBatch, nbItems, prompt, prompt > 0 ? nbItems / prompt : 0.0);
-        std::printf("window.external.delphi_MBLoadFolderData() of 20 titles at 100,000 records, page to callback, "
-                    "median of %d batches of %d: %.3f ms (goal <= 8 ms)\n",
-                    count, kFolderCallsPerBatch, folder);
+        std::printf(
+            "window.external.delphi_PLGetNbItems() with its callback, median of %d batches of %d: %.3f ms "
+            "(goal <= 0.5 ms); WebKit's prompt() round trip: %.3f ms; ratio %.2f\n",
+            count, kCallsPerBatch, nbItems, prompt, prompt > 0 ? nbItems / prompt : 0.0);
+        std::printf(
+            "window.external.delphi_MBLoadFolderData() of 20 titles at 100,000 records, page to callback, "
+            "median of %d batches of %d: %.3f ms (goal <= 8 ms)\n",
+            count, kFolderCallsPerBatch, folder);
     }
     return status;
 }

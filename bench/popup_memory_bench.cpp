@@ -33,7 +33,9 @@ long residentKb() {
 // Each tab's web view, page box, close button and content manager, made and finalized: what a closed
 // tab could leave behind if anything kept a reference to it.
 int gMade = 0, gGone = 0;
-void gone(gpointer, GObject*) { ++gGone; }
+void gone(gpointer, GObject*) {
+    ++gGone;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,10 +46,12 @@ int main(int argc, char** argv) {
     bench::BenchEnvironment env("popup_memory_bench");
     std::ofstream(env.dir / "prog" / "page.html")
         << "<!DOCTYPE html><html><head><title>A page</title></head><body><h1>A page</h1>"
-           "<p><a href='a.html'>one</a> <a href='b.html'>two</a> <input type='text' value='x'></p></body></html>";
+           "<p><a href='a.html'>one</a> <a href='b.html'>two</a> <input type='text' "
+           "value='x'></p></body></html>";
     shell::TnavForm form(env.shell(), {});
     form.show();
-    if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
+    if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; }))
+        return 1;
     auto cycle = [&] {
         const int view = form.OpenPopupView();
         const shell::TvlmBrowserListItem& item = form.browsers().Get(view);
@@ -58,7 +62,8 @@ int main(int argc, char** argv) {
         }
         form.NavigateTo(view, env.pageUri("page.html"));
         if (!waitUntil([&] {
-                return form.browsers().Count() > view && form.browsers().Get(view).browser->readyState() == 4 &&
+                return form.browsers().Count() > view &&
+                       form.browsers().Get(view).browser->readyState() == 4 &&
                        form.browsers().Get(view).browser->uri().find("page.html") != std::string::npos &&
                        form.browsers().Get(view).list->Highlighted != nullptr;
             }))
@@ -78,8 +83,10 @@ int main(int argc, char** argv) {
             if (!cycle()) return 1;
         malloc_trim(0);
         const long now = residentKb();
-        std::printf("stretch %d (%d cycles): %ld KB resident, %+.2f KB per cycle; tab objects still alive: %d of %d\n",
-                    s, perStretch, now, static_cast<double>(now - before) / perStretch, gMade - gGone, gMade);
+        std::printf(
+            "stretch %d (%d cycles): %ld KB resident, %+.2f KB per cycle; tab objects still alive: %d of "
+            "%d\n",
+            s, perStretch, now, static_cast<double>(now - before) / perStretch, gMade - gGone, gMade);
         std::fflush(stdout);
         before = now;
     }

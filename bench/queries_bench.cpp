@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "navigator/library/LibraryQueries.h"
 #include "navigator/library/PageForm.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TransferDocument.h"
-#include "BenchLibrary.h"
 
 using namespace vlm;
 using namespace vlm::library;

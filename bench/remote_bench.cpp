@@ -35,17 +35,23 @@ namespace {
 using HandleKeyFn = int (*)(int, int, int);
 constexpr int kDownKey = 31;
 
-void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+}
 
 std::string gridPage(const char* head) {
-    std::string html = std::string("<!DOCTYPE html><html><head>") + head +
-                       "<style>a{display:inline-block;width:120px;height:30px;margin:4px}</style></head><body>";
-    for (int i = 0; i < 400; ++i) html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
+    std::string html =
+        std::string("<!DOCTYPE html><html><head>") + head +
+        "<style>a{display:inline-block;width:120px;height:30px;margin:4px}</style></head><body>";
+    for (int i = 0; i < 400; ++i)
+        html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
     return html + "</body></html>";
 }
 
 bool gotDown = false;
-void onDown(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { gotDown = true; }
+void onDown(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+    gotDown = true;
+}
 
 }  // namespace
 
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
     {
         shell::TnavForm form(env.shell(), {});
         form.show();
-        if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; })) return 1;
+        if (!waitUntil([&] { return form.browsers().Count() > 0 && form.mainView().readyState() == 4; }))
+            return 1;
 
         // A plain page in a pop-up view: the highlight moves down the first column and back.
         const int view = form.OpenPopupView();
@@ -96,7 +103,10 @@ int main(int argc, char** argv) {
         webkit_user_content_manager_register_script_message_handler(content, "vlmBench");
         g_signal_connect(content, "script-message-received::vlmBench", G_CALLBACK(onDown), nullptr);
         form.NavigateTo(0, env.pageUri("nav.html"));
-        waitUntil([&] { return form.mainView().uri().find("nav.html") != std::string::npos && form.mainView().readyState() == 4; });
+        waitUntil([&] {
+            return form.mainView().uri().find("nav.html") != std::string::npos &&
+                   form.mainView().readyState() == 4;
+        });
         waitUntil([] { return false; }, std::chrono::seconds(1));
         std::vector<double> navigator;
         for (int i = 0; i < runs; ++i) {
@@ -106,11 +116,13 @@ int main(int argc, char** argv) {
             if (!waitUntil([] { return gotDown; })) status = 1;
             navigator.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
-        std::printf("HandleKey(Down) to the highlight moved on a plain page, median of %d: %.2f ms (goal <= 10 ms)\n",
-                    runs, median(plain));
-        std::printf("HandleKey(Down) to delphiMsg_FlashGoDown() run on a navigator page, median of %d: %.2f ms "
-                    "(goal <= 10 ms)\n",
-                    runs, median(navigator));
+        std::printf(
+            "HandleKey(Down) to the highlight moved on a plain page, median of %d: %.2f ms (goal <= 10 ms)\n",
+            runs, median(plain));
+        std::printf(
+            "HandleKey(Down) to delphiMsg_FlashGoDown() run on a navigator page, median of %d: %.2f ms "
+            "(goal <= 10 ms)\n",
+            runs, median(navigator));
         if (status != 0) std::fprintf(stderr, "remote_bench: some commands did not arrive in time\n");
     }
     return status;

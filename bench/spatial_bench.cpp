@@ -37,15 +37,20 @@ std::string gridPage() {
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
             const int n = r * kColumns + c;
-            const std::string pos = "style='left:" + std::to_string(4 + c * 30) + "px;top:" + std::to_string(4 + r * 24) + "px'";
-            if (n % 10 == 9) html += "<input type='text' " + pos + ">";
-            else html += "<a href='p" + std::to_string(n) + ".html' " + pos + ">" + std::to_string(n) + "</a>";
+            const std::string pos =
+                "style='left:" + std::to_string(4 + c * 30) + "px;top:" + std::to_string(4 + r * 24) + "px'";
+            if (n % 10 == 9)
+                html += "<input type='text' " + pos + ">";
+            else
+                html += "<a href='p" + std::to_string(n) + ".html' " + pos + ">" + std::to_string(n) + "</a>";
         }
     }
     return html + "</body></html>";
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -154,14 +159,16 @@ double measureWebKit(const std::string& page, int runs) {
     webkit_user_content_manager_register_script_message_handler(content, "vlmFocus");
     g_signal_connect(content, "script-message-received::vlmFocus", G_CALLBACK(onFocusMessage), &probe);
     w.view.addUserScript(
-        "document.addEventListener('focusin', () => window.webkit.messageHandlers.vlmFocus.postMessage(1));", false);
+        "document.addEventListener('focusin', () => window.webkit.messageHandlers.vlmFocus.postMessage(1));",
+        false);
     if (!w.load(page)) throw std::runtime_error("the page did not load");
     gtk_window_present(GTK_WINDOW(w.window));
     gtk_widget_grab_focus(w.view.widget());
     flush();
     std::vector<double> downs;
     for (int i = 0; i < runs; ++i) {
-        w.view.evalSync("document.links[" + std::to_string(i % kColumns) + "].focus(); window.scrollTo(0, 0); 1");
+        w.view.evalSync("document.links[" + std::to_string(i % kColumns) +
+                        "].focus(); window.scrollTo(0, 0); 1");
         flush();
         for (int step = 0; step < 20; ++step) {
             probe.arrived = false;
@@ -170,7 +177,8 @@ double measureWebKit(const std::string& page, int runs) {
             const auto deadline = t0 + std::chrono::seconds(2);
             while (!probe.arrived && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
             w.view.sendKey(GDK_KEY_Down, GDK_KEY_RELEASE);
-            if (!probe.arrived) throw std::runtime_error("WebKit's spatial navigation did not move the focus");
+            if (!probe.arrived)
+                throw std::runtime_error("WebKit's spatial navigation did not move the focus");
             downs.push_back(ms(probe.received - t0));
             flush();
         }
@@ -187,9 +195,11 @@ int main(int argc, char** argv) {
     try {
         const Ours ours = measureOurs(page, runs);
         const double webkitDown = measureWebKit(page, runs);
-        std::printf("page: %d focusable elements in a %dx%d grid, %d runs\n", kRows * kColumns, kColumns, kRows, runs);
+        std::printf("page: %d focusable elements in a %dx%d grid, %d runs\n", kRows * kColumns, kColumns,
+                    kRows, runs);
         std::printf("Rebuild (snapshot + neighbours) median: %.2f ms (goal <= 30 ms)\n", ours.rebuild);
-        std::printf("  page snapshot alone: %.2f ms, neighbours alone: %.2f ms\n", ours.snapshot, ours.neighbours);
+        std::printf("  page snapshot alone: %.2f ms, neighbours alone: %.2f ms\n", ours.snapshot,
+                    ours.neighbours);
         std::printf("Down to a neighbour in view, median:    %.3f ms (goal <= 3 ms)\n", ours.down);
         std::printf("WebKit spatial navigation Down, median:  %.3f ms\n", webkitDown);
         std::printf("ratio ours / WebKit: %.2f (goal <= 1.0)\n", ours.down / webkitDown);

@@ -123,7 +123,8 @@ Run runOnce(const Program& program, const std::vector<std::string>& env) {
     pid_t pid = -1;
     const auto start = Clock::now();
     if (const int rc = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()); rc != 0)
-        throw std::runtime_error(program.label + " cannot be started (" + program.argv[0] + "): " + std::strerror(rc));
+        throw std::runtime_error(program.label + " cannot be started (" + program.argv[0] +
+                                 "): " + std::strerror(rc));
 
     // The watchdog may kill the child only while it has not been reaped, so never another process
     // that took its number: the child stays a zombie until the watchdog is done.
@@ -159,7 +160,8 @@ Run runOnce(const Program& program, const std::vector<std::string>& env) {
     if (WIFSIGNALED(status))
         throw std::runtime_error(program.label + " was killed by signal " + std::to_string(WTERMSIG(status)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(program.label + " exited with status " + std::to_string(WEXITSTATUS(status)));
+        throw std::runtime_error(program.label + " exited with status " +
+                                 std::to_string(WEXITSTATUS(status)));
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
@@ -201,9 +203,10 @@ int bench(int runs) {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     for (const char* f : {"navigatorvlm", "bare_window", kBundles[0], kBundles[1], kBundles[2]})
         if (!fs::exists(bin / f))
-            throw std::runtime_error((bin / f).string() +
-                                     " is missing: build navigatorvlm, vlm_start_page, vlm_interface_pictures, "
-                                     "vlm_style_sheet and bare_window");
+            throw std::runtime_error(
+                (bin / f).string() +
+                " is missing: build navigatorvlm, vlm_start_page, vlm_interface_pictures, "
+                "vlm_style_sheet and bare_window");
 
     ScratchFolder scratch;
     // A program folder of its own: one navigator runs per executable name, and it writes main.html
@@ -231,8 +234,9 @@ int bench(int runs) {
 
     const double navMs = medianMs(navigator.runs), bareMs = medianMs(bare.runs);
     const double navMiB = medianMiB(navigator.runs), bareMiB = medianMiB(bare.runs);
-    std::printf("Start page complete and launch function run, from the process start (median of %d runs each)\n",
-                runs);
+    std::printf(
+        "Start page complete and launch function run, from the process start (median of %d runs each)\n",
+        runs);
     std::printf("  navigator    %8.1f ms   peak RSS %7.1f MiB\n", navMs, navMiB);
     std::printf("  bare window  %8.1f ms   peak RSS %7.1f MiB\n", bareMs, bareMiB);
     std::printf("  ratio navigator / bare window: time %.2f (goal <= 1.25), peak RSS %.2f (goal <= 1.2)\n",

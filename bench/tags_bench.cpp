@@ -99,8 +99,10 @@ enum class Form { Latin1v23, Utf16v23, Utf8v24 };
 std::string makeFile(std::mt19937& rng, int index, Expected& e) {
     // Written in single bytes (Windows-1252), expected back in UTF-8.
     const std::string title = words(rng, 1 + static_cast<int>(rng() % 5)) + " " + std::to_string(index);
-    const std::string artist = "Artiste " + words(rng, 1 + static_cast<int>(rng() % 2)) + " " + std::to_string(rng() % 500);
-    const std::string album = words(rng, 1 + static_cast<int>(rng() % 3)) + " " + std::to_string(rng() % 1500);
+    const std::string artist =
+        "Artiste " + words(rng, 1 + static_cast<int>(rng() % 2)) + " " + std::to_string(rng() % 500);
+    const std::string album =
+        words(rng, 1 + static_cast<int>(rng() % 3)) + " " + std::to_string(rng() % 1500);
     e.title = vlm::text::cp1252ToUtf8(title);
     e.artist = vlm::text::cp1252ToUtf8(artist);
     e.album = vlm::text::cp1252ToUtf8(album);
@@ -112,9 +114,12 @@ std::string makeFile(std::mt19937& rng, int index, Expected& e) {
     const auto form = static_cast<Form>(index % 3);
     auto text = [&](const std::string& latin1) {
         switch (form) {
-            case Form::Latin1v23: return textFrame(latin1);
-            case Form::Utf16v23: return utf16TextFrame(vlm::text::cp1252ToUtf8(latin1));
-            case Form::Utf8v24: break;
+            case Form::Latin1v23:
+                return textFrame(latin1);
+            case Form::Utf16v23:
+                return utf16TextFrame(vlm::text::cp1252ToUtf8(latin1));
+            case Form::Utf8v24:
+                break;
         }
         return utf8TextFrame(vlm::text::cp1252ToUtf8(latin1));
     };
@@ -123,7 +128,8 @@ std::string makeFile(std::mt19937& rng, int index, Expected& e) {
         {"TIT2", text(title)},
         {"TPE1", text(artist)},
         {"TALB", text(album)},
-        form == Form::Utf8v24 ? Id3Frame{"TDRC", text(rng() % 2 ? e.year : e.year + "-06-21")} : Id3Frame{"TYER", text(e.year)},
+        form == Form::Utf8v24 ? Id3Frame{"TDRC", text(rng() % 2 ? e.year : e.year + "-06-21")}
+                              : Id3Frame{"TYER", text(e.year)},
         {"TRCK", text(trackText)},
         {"TCON", text(e.genre)},
         {"COMM", commentFrame("Ripped " + std::to_string(index))},

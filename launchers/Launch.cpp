@@ -55,7 +55,8 @@ void startNavigator(const std::vector<std::string>& arguments, const std::option
         pid_t child = 0;
         const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) std::cerr << "cannot start " << program.string() << ": " << std::strerror(error) << '\n';
+        if (error != 0)
+            std::cerr << "cannot start " << program.string() << ": " << std::strerror(error) << '\n';
     } catch (const std::exception& e) {
         std::cerr << "cannot start the navigator: " << e.what() << '\n';
     }

@@ -34,29 +34,29 @@ constexpr std::int32_t kWantedKeys = 12760;
 
 // Remote key -> navigator command, for a key that goes down (event 1) ...
 constexpr std::array<std::pair<int, long>, 17> kPressed = {{{23, MSG_VLM_LM_NEXTTRACK},
-                                                             {24, MSG_VLM_LM_PREVTRACK},
-                                                             {25, MSG_VLM_LM_VOLUMEUP},
-                                                             {26, MSG_VLM_LM_VOLUMEDOWN},
-                                                             {27, MSG_VLM_LM_MUTE},
-                                                             {28, MSG_VLM_LM_Bandeau},
-                                                             {30, MSG_VLM_LM_UP},
-                                                             {31, MSG_VLM_LM_DOWN},
-                                                             {32, MSG_VLM_LM_LEFT},
-                                                             {33, MSG_VLM_LM_RIGHT},
-                                                             {34, MSG_VLM_LM_ACTION},
-                                                             {35, MSG_VLM_LM_FORWARD},
-                                                             {36, MSG_VLM_LM_REWIND},
-                                                             {37, MSG_VLM_LM_PLAY},
-                                                             {38, MSG_VLM_LM_PAUSE},
-                                                             {39, MSG_VLM_LM_STOP},
-                                                             {48, MSG_VLM_LM_FULLSCREEN}}};
+                                                            {24, MSG_VLM_LM_PREVTRACK},
+                                                            {25, MSG_VLM_LM_VOLUMEUP},
+                                                            {26, MSG_VLM_LM_VOLUMEDOWN},
+                                                            {27, MSG_VLM_LM_MUTE},
+                                                            {28, MSG_VLM_LM_Bandeau},
+                                                            {30, MSG_VLM_LM_UP},
+                                                            {31, MSG_VLM_LM_DOWN},
+                                                            {32, MSG_VLM_LM_LEFT},
+                                                            {33, MSG_VLM_LM_RIGHT},
+                                                            {34, MSG_VLM_LM_ACTION},
+                                                            {35, MSG_VLM_LM_FORWARD},
+                                                            {36, MSG_VLM_LM_REWIND},
+                                                            {37, MSG_VLM_LM_PLAY},
+                                                            {38, MSG_VLM_LM_PAUSE},
+                                                            {39, MSG_VLM_LM_STOP},
+                                                            {48, MSG_VLM_LM_FULLSCREEN}}};
 // ... and for a key held down (event 2): only the moves and the volume repeat.
 constexpr std::array<std::pair<int, long>, 6> kRepeated = {{{25, MSG_VLM_LM_VOLUMEUP},
-                                                             {26, MSG_VLM_LM_VOLUMEDOWN},
-                                                             {30, MSG_VLM_LM_UP},
-                                                             {31, MSG_VLM_LM_DOWN},
-                                                             {32, MSG_VLM_LM_LEFT},
-                                                             {33, MSG_VLM_LM_RIGHT}}};
+                                                            {26, MSG_VLM_LM_VOLUMEDOWN},
+                                                            {30, MSG_VLM_LM_UP},
+                                                            {31, MSG_VLM_LM_DOWN},
+                                                            {32, MSG_VLM_LM_LEFT},
+                                                            {33, MSG_VLM_LM_RIGHT}}};
 
 template <typename Table>
 std::optional<long> commandFor(const Table& table, int key) {
@@ -71,7 +71,9 @@ std::mutex& xlibTurn() {
     return turn;
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // One connection for one call. Errors are expected (a window closing while we look at it) and must
 // never reach Xlib's default handler, which would end the host program.
@@ -105,8 +107,8 @@ std::vector<unsigned long> longProperty(Display* display, Window window, Atom pr
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> out;
-    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count, &after, &data) !=
-        Success)
+    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actual, &format, &count, &after,
+                           &data) != Success)
         return out;
     if (data != nullptr && actual == type && format == 32) {
         const auto* items = reinterpret_cast<const unsigned long*>(data);
@@ -121,7 +123,8 @@ bool isIconic(Display* display, Window window) {
     const auto state = longProperty(display, window, wmState, wmState);
     if (!state.empty() && state.front() == IconicState) return true;
     const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    for (unsigned long atom : longProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM))
+    for (unsigned long atom :
+         longProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM))
         if (atom == hidden) return true;
     return false;
 }
@@ -146,7 +149,8 @@ void requestActivation(Display* display, Window window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
 }
 
 bool windowManagerRuns(Display* display) {
@@ -157,9 +161,13 @@ bool windowManagerRuns(Display* display) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) std::int32_t WhatKeysDoYouWant() { return kWantedKeys; }
+extern "C" __attribute__((visibility("default"))) std::int32_t WhatKeysDoYouWant() {
+    return kWantedKeys;
+}
 
-extern "C" __attribute__((visibility("default"))) std::int32_t EnumerateProgrammableFunction() { return 0; }
+extern "C" __attribute__((visibility("default"))) std::int32_t EnumerateProgrammableFunction() {
+    return 0;
+}
 
 extern "C" __attribute__((visibility("default"))) std::int32_t Configure(std::uintptr_t window) {
     // The owner is an X window, whatever session the host runs in.
@@ -168,8 +176,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t Configure(std::ui
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return 0;
 
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
-                                            "Velmo.tv Navigator Version 1.0");
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
+                                            "%s", "Velmo.tv Navigator Version 1.0");
     gtk_window_set_title(GTK_WINDOW(box), "About");
     gtk_widget_realize(box);
     GdkWindow* owner = nullptr;
@@ -209,7 +217,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t AreYouInFocus() {
 }
 
 extern "C" __attribute__((visibility("default"))) std::int32_t HandleKey(std::int32_t first, std::int32_t key,
-                                                                          std::int32_t event) {
+                                                                         std::int32_t event) {
     Connection connection;
     if (!connection) return 0;
     Display* display = connection.get();
@@ -221,9 +229,12 @@ extern "C" __attribute__((visibility("default"))) std::int32_t HandleKey(std::in
     // The host's first call for a key only asks whether the plug-in takes it; nothing is sent yet.
     if (first != 0) return kind == 1 && code >= 0 && code <= 5 ? 1 : 0;
     std::optional<long> command;
-    if (kind == 1) command = commandFor(kPressed, code);
-    else if (kind == 2) command = commandFor(kRepeated, code);
+    if (kind == 1)
+        command = commandFor(kPressed, code);
+    else if (kind == 2)
+        command = commandFor(kRepeated, code);
     if (!command) return 0;
-    vlm::platform::postWindowMessage(display, *main, {kRemoteCommandMessage, kRemoteCommandMessage, *command});
+    vlm::platform::postWindowMessage(display, *main,
+                                     {kRemoteCommandMessage, kRemoteCommandMessage, *command});
     return 1;
 }

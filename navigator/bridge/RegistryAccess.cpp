@@ -23,9 +23,12 @@ constexpr Default kDefaults[] = {
     {RootKey::LocalMachine, nullptr, "VERSIONINSTALL", "VersionInstall", false, "0", 0},
     {RootKey::LocalMachine, nullptr, "NEWVERSIONINSTALL", "NewVersionInstall", false, "0", 0},
     {RootKey::LocalMachine, nullptr, "IDCLIENT", "IDCLIENT", false, "0", 0},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTCDPLAYER", "DefaultCdPlayer", true, nullptr, 1},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTDVDPLAYER", "DefaultDvdPlayer", true, nullptr, 1},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig", "FOCUSACTIVE", "FocusActive", true, nullptr, 0},
+    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTCDPLAYER", "DefaultCdPlayer", true,
+     nullptr, 1},
+    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTDVDPLAYER", "DefaultDvdPlayer", true,
+     nullptr, 1},
+    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig", "FOCUSACTIVE", "FocusActive", true,
+     nullptr, 0},
 };
 
 bool isNavigatorKey(std::string_view path) {
@@ -38,8 +41,10 @@ void writeDefault(platform::RegistryStore& r, RootKey root, std::string_view key
         if (d.root != root || !text::iequals(value, d.value)) continue;
         if (d.key != nullptr && !text::iequals(key, d.key)) continue;
         try {
-            if (d.number) r.writeInteger(root, key, d.written, d.numberValue);
-            else r.writeString(root, key, d.written, d.text);
+            if (d.number)
+                r.writeInteger(root, key, d.written, d.numberValue);
+            else
+                r.writeString(root, key, d.written, d.text);
         } catch (const std::exception&) {
             // a default that cannot be written is simply not there
         }
@@ -59,8 +64,9 @@ void traceDetails(const platform::TraceFn& trace, std::string_view root, std::st
 
 }  // namespace
 
-std::string GetRegisterValue(platform::RegistryStore& r, const platform::TraceFn& trace, std::string_view rootName,
-                             std::string_view keyPath, std::string_view valueName) {
+std::string GetRegisterValue(platform::RegistryStore& r, const platform::TraceFn& trace,
+                             std::string_view rootName, std::string_view keyPath,
+                             std::string_view valueName) {
     if (trace) trace("GetRegisterValue.Begin");
     const RootKey root = platform::rootKeyFromName(rootName);
     if (root == RootKey::LocalMachine || (root == RootKey::CurrentUser && isNavigatorKey(keyPath))) {
@@ -91,15 +97,17 @@ std::string GetRegisterValue(platform::RegistryStore& r, const platform::TraceFn
     return library::countedField(data);
 }
 
-std::string SetRegisterValue(platform::RegistryStore& r, const platform::TraceFn& trace, std::string_view rootName,
-                             std::string_view keyPath, std::string_view valueName, std::string_view typeName,
-                             std::string_view data) {
+std::string SetRegisterValue(platform::RegistryStore& r, const platform::TraceFn& trace,
+                             std::string_view rootName, std::string_view keyPath, std::string_view valueName,
+                             std::string_view typeName, std::string_view data) {
     if (trace) trace("SetRegisterValue.Begin");
     std::string answer = "0";
     const RootKey root = platform::rootKeyFromName(rootName);
     if (r.keyExists(root, keyPath)) {
-        if (text::iequals(typeName, "REG_SZ")) r.writeString(root, keyPath, valueName, data);
-        else if (text::iequals(typeName, "REG_DWORD")) r.writeInteger(root, keyPath, valueName, text::parseInt32(data).value_or(0));
+        if (text::iequals(typeName, "REG_SZ"))
+            r.writeString(root, keyPath, valueName, data);
+        else if (text::iequals(typeName, "REG_DWORD"))
+            r.writeInteger(root, keyPath, valueName, text::parseInt32(data).value_or(0));
         traceDetails(trace, rootName, keyPath, valueName, typeName, data);
     } else {
         if (trace) trace("SetRegisterValue -> KEY NOT FOUND " + std::string(keyPath));

@@ -25,14 +25,26 @@ const std::vector<Member> kMembers = {
     {"CurrentNavigatorVersion", 1, true, {}, nullptr, [](const Call& c) { c.r.value = c.host.version(); }},
     {"ApplicationPath", 3, true, {}, nullptr, [](const Call& c) { c.r.value = c.host.applicationPath(); }},
     {"coucou", 4, false, {}, nullptr, [](const Call& c) { c.host.showInformation(kGreeting); }},
-    {"coucoustr", 5, false, {T}, nullptr,
+    {"coucoustr",
+     5,
+     false,
+     {T},
+     nullptr,
      [](const Call& c) { c.host.showInformation(std::string(kGreeting) + "\n" + c.a.text(0)); }},
     {"delphi_StopNavigate", 6, false, {}, nullptr, [](const Call&) {}},
-    {"delphi_AddLog", 7, false, {T}, nullptr,
+    {"delphi_AddLog",
+     7,
+     false,
+     {T},
+     nullptr,
      [](const Call& c) {
          if (auto trace = c.host.trace()) trace(c.a.text(0));
      }},
-    {"delphi_QuitNavigator", 8, false, {}, nullptr,
+    {"delphi_QuitNavigator",
+     8,
+     false,
+     {},
+     nullptr,
      [](const Call& c) {
          try {
              c.host.quitNavigator();
@@ -40,124 +52,309 @@ const std::vector<Member> kMembers = {
              // the program ends all the same
          }
      }},
-    {"delphi_MBConfigure", 2, false, {T, T}, "delphiMsgMediaBaseInfo",
+    {"delphi_MBConfigure",
+     2,
+     false,
+     {T, T},
+     "delphiMsgMediaBaseInfo",
      [](const Call& c) { c.answer(c.lib().Queries().delphi_MBConfigure(c.a.text(0), c.a.text(1))); }},
-    {"delphi_MBLoadParentFolderData", 9, false, {I, T, I, T}, "delphiMsg_MBParentFolderDataLoaded",
+    {"delphi_MBLoadParentFolderData",
+     9,
+     false,
+     {I, T, I, T},
+     "delphiMsg_MBParentFolderDataLoaded",
      [](const Call& c) {
-         c.answer(c.lib().Queries().delphi_MBLoadParentFolderData(c.a.num(0), c.a.text(1), c.a.num(2), c.a.text(3)));
+         c.answer(c.lib().Queries().delphi_MBLoadParentFolderData(c.a.num(0), c.a.text(1), c.a.num(2),
+                                                                  c.a.text(3)));
      }},
-    {"delphi_MBLoadFolderData", 10, false, {I, T, T, T, T, T, I}, "delphiMsg_MBFolderDataLoaded",
+    {"delphi_MBLoadFolderData",
+     10,
+     false,
+     {I, T, T, T, T, T, I},
+     "delphiMsg_MBFolderDataLoaded",
      [](const Call& c) {
          c.answer(c.lib().Queries().delphi_MBLoadFolderData(c.a.num(0), c.a.text(1), c.a.text(2), c.a.text(3),
                                                             c.a.text(4), c.a.text(5), c.a.num(6)));
      }},
-    {"delphi_MBClearPlayList", 11, false, {}, "delphiMsg_MBClearPlayList",
+    {"delphi_MBClearPlayList",
+     11,
+     false,
+     {},
+     "delphiMsg_MBClearPlayList",
      [](const Call& c) {
          c.lib().Playlist().delphi_MBClearPlayList();
          c.notify();
      }},
-    {"delphi_PLAddMedia", 12, false, {I, I, T, T, T, T, T, T, T}, "delphiMsg_PLMediaAdded",
+    {"delphi_PLAddMedia",
+     12,
+     false,
+     {I, I, T, T, T, T, T, T, T},
+     "delphiMsg_PLMediaAdded",
      [](const Call& c) {
-         c.answer(c.lib().Playlist().delphi_PLAddMedia(c.a.num(0), c.a.num(1), c.a.text(2), c.a.text(3), c.a.text(4),
-                                                       c.a.text(5), c.a.text(6), c.a.text(7), c.a.text(8)));
+         c.answer(c.lib().Playlist().delphi_PLAddMedia(c.a.num(0), c.a.num(1), c.a.text(2), c.a.text(3),
+                                                       c.a.text(4), c.a.text(5), c.a.text(6), c.a.text(7),
+                                                       c.a.text(8)));
      }},
-    {"delphi_PLSendMediaToPlaylistExt", 13, false, {I, T}, "delphiMsg_PLMediaAddedToPlaylistExt",
-     [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLSendMediaToPlaylistExt(c.a.text(0), c.a.text(1))); }},
-    {"delphi_PLcount", 15, true, {}, nullptr, [](const Call& c) { c.r.value = c.lib().Playlist().delphi_PLcount(); }},
-    {"delphi_PLGetNbItems", 16, false, {}, "delphiMsg_PLNbItems",
+    {"delphi_PLSendMediaToPlaylistExt",
+     13,
+     false,
+     {I, T},
+     "delphiMsg_PLMediaAddedToPlaylistExt",
+     [](const Call& c) {
+         c.answer(c.lib().Playlist().delphi_PLSendMediaToPlaylistExt(c.a.text(0), c.a.text(1)));
+     }},
+    {"delphi_PLcount",
+     15,
+     true,
+     {},
+     nullptr,
+     [](const Call& c) { c.r.value = c.lib().Playlist().delphi_PLcount(); }},
+    {"delphi_PLGetNbItems",
+     16,
+     false,
+     {},
+     "delphiMsg_PLNbItems",
      [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLGetNbItems()); }},
-    {"delphi_PLGetMediaInfo", 17, false, {I, I, T}, "delphiMsg_PLMediaInfo",
-     [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLGetMediaInfo(c.a.num(0), c.a.num(1), c.a.text(2))); }},
-    {"delphi_MBGetMediaInfo", 18, false, {I, I, T}, "delphiMsg_MBMediaInfo",
-     [](const Call& c) { c.answer(c.lib().Queries().delphi_MBGetMediaInfo(c.a.num(0), c.a.num(1), c.a.text(2))); }},
-    {"delphi_PLRemoveMedia", 19, false, {I, I}, "delphiMsg_PLMediaRemoved",
-     [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLRemoveMedia(c.a.num(0), c.a.num(1))); }},
-    {"delphi_PLSendMediaToPlaylist", 20, false, {I, T, T, T, T, I}, "delphiMsg_PLMediaAddedToPlaylist",
+    {"delphi_PLGetMediaInfo",
+     17,
+     false,
+     {I, I, T},
+     "delphiMsg_PLMediaInfo",
      [](const Call& c) {
-         c.answer(c.lib().Playlist().delphi_PLSendMediaToPlaylist(c.a.num(0), c.a.text(1), c.a.text(2), c.a.text(3),
-                                                                  c.a.text(4), c.a.num(5)));
+         c.answer(c.lib().Playlist().delphi_PLGetMediaInfo(c.a.num(0), c.a.num(1), c.a.text(2)));
      }},
-    {"delphi_MBGetCDMediaType", 14, false, {T}, "delphiMsg_MBCDMediaType",
+    {"delphi_MBGetMediaInfo",
+     18,
+     false,
+     {I, I, T},
+     "delphiMsg_MBMediaInfo",
+     [](const Call& c) {
+         c.answer(c.lib().Queries().delphi_MBGetMediaInfo(c.a.num(0), c.a.num(1), c.a.text(2)));
+     }},
+    {"delphi_PLRemoveMedia",
+     19,
+     false,
+     {I, I},
+     "delphiMsg_PLMediaRemoved",
+     [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLRemoveMedia(c.a.num(0), c.a.num(1))); }},
+    {"delphi_PLSendMediaToPlaylist",
+     20,
+     false,
+     {I, T, T, T, T, I},
+     "delphiMsg_PLMediaAddedToPlaylist",
+     [](const Call& c) {
+         c.answer(c.lib().Playlist().delphi_PLSendMediaToPlaylist(c.a.num(0), c.a.text(1), c.a.text(2),
+                                                                  c.a.text(3), c.a.text(4), c.a.num(5)));
+     }},
+    {"delphi_MBGetCDMediaType",
+     14,
+     false,
+     {T},
+     "delphiMsg_MBCDMediaType",
      [](const Call& c) { c.answer(c.lib().delphi_MBGetCDMediaType(c.a.text(0))); }},
-    {"delphi_SYGetCDLetter", 21, false, {}, "delphiMsg_SYGetCDLetter",
+    {"delphi_SYGetCDLetter",
+     21,
+     false,
+     {},
+     "delphiMsg_SYGetCDLetter",
      [](const Call& c) { c.answer(c.lib().Directories().delphi_SYGetCDLetter()); }},
-    {"delphi_SYGetCDVolume", 22, false, {}, "delphiMsg_SYGetCDVolume",
+    {"delphi_SYGetCDVolume",
+     22,
+     false,
+     {},
+     "delphiMsg_SYGetCDVolume",
      [](const Call& c) { c.answer(c.lib().Directories().delphi_SYGetCDVolume()); }},
-    {"CdLetters", 23, true, {}, nullptr,
+    {"CdLetters",
+     23,
+     true,
+     {},
+     nullptr,
      [](const Call& c) { c.r.value = answerCallback("", c.lib().Directories().delphi_SYGetCDLetter()).arg; }},
-    {"CdVolumes", 24, true, {}, nullptr,
+    {"CdVolumes",
+     24,
+     true,
+     {},
+     nullptr,
      [](const Call& c) { c.r.value = answerCallback("", c.lib().Directories().delphi_SYGetCDVolume()).arg; }},
-    {"delphi_MBCdParsing", 25, false, {T, I}, "delphiMsg_MBCdParsing",
+    {"delphi_MBCdParsing",
+     25,
+     false,
+     {T, I},
+     "delphiMsg_MBCdParsing",
      [](const Call& c) { c.answer(c.lib().delphi_MBCdParsing(c.a.text(0), c.a.num(1))); }},
     {"delphi_NAVGotoBanner", 26, false, {}, nullptr, [](const Call& c) { c.host.gotoBanner(); }},
     {"delphi_NAVToggleKeyboard", 27, false, {}, nullptr, [](const Call& c) { c.host.toggleKeyboard(); }},
     {"delphi_HitSpace", 28, false, {}, nullptr, [](const Call& c) { c.host.hitSpace(); }},
-    {"delphi_RESetRegisterValue", 29, false, {T, T, T, T, T}, "delphiMsg_RESetRegisterValue",
+    {"delphi_RESetRegisterValue",
+     29,
+     false,
+     {T, T, T, T, T},
+     "delphiMsg_RESetRegisterValue",
      [](const Call& c) {
          c.answer(SetRegisterValue(c.host.registry(), c.host.trace(), c.a.text(0), c.a.text(1), c.a.text(2),
                                    c.a.text(3), c.a.text(4)));
      }},
-    {"delphi_REGetRegisterValue", 30, false, {T, T, T}, "delphiMsg_REGetRegisterValue",
+    {"delphi_REGetRegisterValue",
+     30,
+     false,
+     {T, T, T},
+     "delphiMsg_REGetRegisterValue",
      [](const Call& c) {
          c.answer(GetRegisterValue(c.host.registry(), c.host.trace(), c.a.text(0), c.a.text(1), c.a.text(2)));
      }},
-    {"delphi_NAGotoOpenInternet", 31, false, {}, "delphiMsg_NAGotoOpenInternet",
+    {"delphi_NAGotoOpenInternet",
+     31,
+     false,
+     {},
+     "delphiMsg_NAGotoOpenInternet",
      [](const Call& c) { c.answer(c.host.showPopupViews() ? "1" : "0"); }},
-    {"delphi_NARemoveOpenInternetPage", 32, false, {}, nullptr, [](const Call& c) { c.host.closeAllPopupViews(); }},
-    {"delphi_RandomPlaylist", 33, false, {}, "delphiMsg_PlaylistRandomized",
+    {"delphi_NARemoveOpenInternetPage",
+     32,
+     false,
+     {},
+     nullptr,
+     [](const Call& c) { c.host.closeAllPopupViews(); }},
+    {"delphi_RandomPlaylist",
+     33,
+     false,
+     {},
+     "delphiMsg_PlaylistRandomized",
      [](const Call& c) { c.answer(c.lib().Playlist().delphi_RandomPlaylist()); }},
     {"delphi_ApplicationClosed", 34, false, {}, nullptr, [](const Call& c) { c.host.applicationClosed(); }},
     {"delphi_CdAPlay", 35, false, {}, nullptr, [](const Call& c) { c.host.cdPlayer().Play(); }},
     {"delphi_CdANextTrack", 36, false, {}, nullptr, [](const Call& c) { c.host.cdPlayer().NextTrack(); }},
-    {"delphi_CdAPreviousTrack", 37, false, {}, nullptr, [](const Call& c) { c.host.cdPlayer().PreviousTrack(); }},
+    {"delphi_CdAPreviousTrack",
+     37,
+     false,
+     {},
+     nullptr,
+     [](const Call& c) { c.host.cdPlayer().PreviousTrack(); }},
     {"delphi_CdAStop", 38, false, {}, nullptr, [](const Call& c) { c.host.cdPlayer().Stop(); }},
-    {"delphi_CdAPlayTrack", 39, false, {U}, nullptr,
+    {"delphi_CdAPlayTrack",
+     39,
+     false,
+     {U},
+     nullptr,
      [](const Call& c) { c.host.cdPlayer().PlayTrack(static_cast<unsigned>(c.a.num(0))); }},
     {"delphi_cdAPause", 40, false, {}, nullptr, [](const Call& c) { c.host.cdPlayer().Pause(); }},
-    {"delphi_CdASetCurrentPosition", 41, false, {I}, nullptr,
+    {"delphi_CdASetCurrentPosition",
+     41,
+     false,
+     {I},
+     nullptr,
      [](const Call& c) { c.host.cdPlayer().SetCurrentPosition(c.a.num(0)); }},
-    {"delphi_CtrlVolumeMaster", 42, false, {I}, nullptr, [](const Call& c) { c.host.mixer().SetMasterVolume(c.a.num(0)); }},
-    {"delphi_CtrlVolumeMasterMute", 43, false, {I}, nullptr,
+    {"delphi_CtrlVolumeMaster",
+     42,
+     false,
+     {I},
+     nullptr,
+     [](const Call& c) { c.host.mixer().SetMasterVolume(c.a.num(0)); }},
+    {"delphi_CtrlVolumeMasterMute",
+     43,
+     false,
+     {I},
+     nullptr,
      [](const Call& c) { c.host.mixer().SetMasterMute(c.a.num(0) == 1); }},
-    {"delphi_CtrlGetVolumeMaster", 44, false, {}, "delphiMsg_CtrlVolumeMaster",
+    {"delphi_CtrlGetVolumeMaster",
+     44,
+     false,
+     {},
+     "delphiMsg_CtrlVolumeMaster",
      [](const Call& c) { c.answer(std::to_string(c.host.mixer().GetMasterVolume())); }},
-    {"delphi_PLMoveMedia", 46, false, {T, I, T, I}, "delphi_MsgPlaylistMediaMoved",
+    {"delphi_PLMoveMedia",
+     46,
+     false,
+     {T, I, T, I},
+     "delphi_MsgPlaylistMediaMoved",
      [](const Call& c) {
          c.lib().Playlist().delphi_PLMoveMedia(argumentInt(c.a.text(0)), c.a.num(1), argumentInt(c.a.text(2)),
                                                c.a.num(3));
          c.answer("-1");
      }},
-    {"delphi_PLLoadPlaylist", 47, false, {T, A}, "delphiMsg_playlistLoaded",
+    {"delphi_PLLoadPlaylist",
+     47,
+     false,
+     {T, A},
+     "delphiMsg_playlistLoaded",
      [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLLoadPlaylist(c.a.text(0), c.a.anyIsOne())); }},
-    {"delphi_PLSavePlaylist", 48, false, {T}, "delphiMsg_playlistSaved",
+    {"delphi_PLSavePlaylist",
+     48,
+     false,
+     {T},
+     "delphiMsg_playlistSaved",
      [](const Call& c) { c.answer(c.lib().Playlist().delphi_PLSavePlaylist(c.a.text(0))); }},
-    {"delphi_PLDuplicateMedia", 50, false, {T, I}, "delphi_MsgPlaylistMediaDuplicated",
+    {"delphi_PLDuplicateMedia",
+     50,
+     false,
+     {T, I},
+     "delphi_MsgPlaylistMediaDuplicated",
      [](const Call& c) {
          c.answer(c.lib().Playlist().delphi_PLDuplicateMedia(argumentInt(c.a.text(0)), c.a.num(1)));
      }},
-    {"delphi_SYGetDirectoryFiles", 45, false, {T, T}, "delphi_MsgSYGetDirectoryFiles",
+    {"delphi_SYGetDirectoryFiles",
+     45,
+     false,
+     {T, T},
+     "delphi_MsgSYGetDirectoryFiles",
      [](const Call& c) { c.answer(c.lib().Directories().SY_GetDirectoryFile(c.a.text(0), c.a.text(1))); }},
-    {"delphi_MBAddAudio", 49, false, {T, T, T}, "delphiMsg_MBAudioAdded",
+    {"delphi_MBAddAudio",
+     49,
+     false,
+     {T, T, T},
+     "delphiMsg_MBAudioAdded",
      [](const Call& c) { c.answer(c.lib().delphi_MBAddAudio(c.a.text(0), c.a.text(1), c.a.text(2))); }},
-    {"delphi_MBAddVideo", 51, false, {T, T, T}, "delphiMsg_MBVideoAdded",
+    {"delphi_MBAddVideo",
+     51,
+     false,
+     {T, T, T},
+     "delphiMsg_MBVideoAdded",
      [](const Call& c) { c.answer(c.lib().delphi_MBAddVideo(c.a.text(0), c.a.text(1), c.a.text(2))); }},
-    {"delphi_MBAddPicture", 52, false, {T, T, T}, "delphiMsg_MBPictureAdded",
+    {"delphi_MBAddPicture",
+     52,
+     false,
+     {T, T, T},
+     "delphiMsg_MBPictureAdded",
      [](const Call& c) { c.answer(c.lib().delphi_MBAddPicture(c.a.text(0), c.a.text(1), c.a.text(2))); }},
-    {"delphi_MBClearAudio", 53, false, {}, "delphiMsg_MBAudioCleared",
+    {"delphi_MBClearAudio",
+     53,
+     false,
+     {},
+     "delphiMsg_MBAudioCleared",
      [](const Call& c) { c.answer(c.lib().delphi_MBClearAudio()); }},
-    {"delphi_MBClearVideo", 54, false, {}, "delphiMsg_MBVideoCleared",
+    {"delphi_MBClearVideo",
+     54,
+     false,
+     {},
+     "delphiMsg_MBVideoCleared",
      [](const Call& c) { c.answer(c.lib().delphi_MBClearVideo()); }},
-    {"delphi_MBClearPicture", 55, false, {}, "delphiMsg_MBPictureCleared",
+    {"delphi_MBClearPicture",
+     55,
+     false,
+     {},
+     "delphiMsg_MBPictureCleared",
      [](const Call& c) { c.answer(c.lib().delphi_MBClearPicture()); }},
     {"delphi_resizeWindow", 56, false, {}, nullptr, [](const Call& c) { c.host.resizeWindow(); }},
     {"delphi_maximizeWindow", 57, false, {}, nullptr, [](const Call& c) { c.host.maximizeWindow(); }},
     {"delphi_minimizeWindow", 58, false, {}, nullptr, [](const Call& c) { c.host.minimizeWindow(); }},
     {"delphi_startDragWindow", 59, false, {}, nullptr, [](const Call& c) { c.host.startDragWindow(); }},
     {"delphi_stopDragWindow", 60, false, {}, nullptr, [](const Call&) {}},
-    {"delphi_MBPlayMedia", 61, false, {I}, nullptr, [](const Call& c) { c.lib().Playlist().delphi_MBPlayMedia(c.a.num(0)); }},
-    {"delphi_SYGetScreenSaveActive", 62, false, {}, "delphiMsg_SYGetScreenSaveActive",
+    {"delphi_MBPlayMedia",
+     61,
+     false,
+     {I},
+     nullptr,
+     [](const Call& c) { c.lib().Playlist().delphi_MBPlayMedia(c.a.num(0)); }},
+    {"delphi_SYGetScreenSaveActive",
+     62,
+     false,
+     {},
+     "delphiMsg_SYGetScreenSaveActive",
      [](const Call& c) { c.answer(c.host.screenSaverActive() ? "1" : "0"); }},
-    {"delphi_SYSetScreenSaveActive", 63, false, {T}, nullptr,
+    {"delphi_SYSetScreenSaveActive",
+     63,
+     false,
+     {T},
+     nullptr,
      [](const Call& c) { c.host.setScreenSaverActive(c.a.text(0) == "1"); }},
 };
 
@@ -170,8 +367,12 @@ CallArgs::CallArgs(std::string_view member, const std::vector<ArgKind>& kinds, c
                           std::to_string(raw.size()) + " given");
     for (size_t i = 0; i < raw.size(); ++i) {
         switch (kinds[i]) {
-            case ArgKind::Text: texts_.push_back(argumentText(raw[i])), ints_.push_back(0); break;
-            case ArgKind::Int: ints_.push_back(argumentInt(raw[i])), texts_.push_back(std::to_string(ints_.back())); break;
+            case ArgKind::Text:
+                texts_.push_back(argumentText(raw[i])), ints_.push_back(0);
+                break;
+            case ArgKind::Int:
+                ints_.push_back(argumentInt(raw[i])), texts_.push_back(std::to_string(ints_.back()));
+                break;
             case ArgKind::UInt: {
                 const int v = argumentInt(raw[i]);
                 if (v < 0) throw BridgeError("a track number cannot be negative");
@@ -188,11 +389,17 @@ CallArgs::CallArgs(std::string_view member, const std::vector<ArgKind>& kinds, c
     }
 }
 
-void Call::answer(std::string_view text) const { r.callbacks.push_back(answerCallback(member.callback, text)); }
+void Call::answer(std::string_view text) const {
+    r.callbacks.push_back(answerCallback(member.callback, text));
+}
 
-void Call::notify() const { r.callbacks.push_back({member.callback, std::nullopt}); }
+void Call::notify() const {
+    r.callbacks.push_back({member.callback, std::nullopt});
+}
 
-const std::vector<Member>& interfaceMembers() { return kMembers; }
+const std::vector<Member>& interfaceMembers() {
+    return kMembers;
+}
 
 const Member* findMember(std::string_view name) {
     for (const Member& m : kMembers)
@@ -206,7 +413,8 @@ std::string argumentText(const json& value) {
     if (value.is_number_integer()) return value.dump();
     if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return std::to_string(static_cast<long long>(d));
         return value.dump();
     }
     throw BridgeError(value.is_null() ? "a value is missing (null)" : "an object is not a text");
@@ -220,8 +428,9 @@ int argumentInt(const json& value) {
         return value.get<bool>() ? -1 : 0;
     } else if (value.is_string()) {
         if (auto parsed = text::parseInt32(value.get<std::string>())) return *parsed;
-        throw BridgeError("\"" + text::toValidUtf8(text::utf8Prefix(text::toValidUtf8(value.get<std::string>()), 40)) +
-                          "\" is not a number");
+        throw BridgeError(
+            "\"" + text::toValidUtf8(text::utf8Prefix(text::toValidUtf8(value.get<std::string>()), 40)) +
+            "\" is not a number");
     } else {
         throw BridgeError(value.is_null() ? "a number is missing (null)" : "an object is not a number");
     }

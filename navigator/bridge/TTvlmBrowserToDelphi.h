@@ -40,8 +40,8 @@ private:
 };
 
 struct CallResult {
-    std::optional<std::string> value;      // a property's value
-    std::vector<PageCallback> callbacks;   // for the calling page, in order
+    std::optional<std::string> value;     // a property's value
+    std::vector<PageCallback> callbacks;  // for the calling page, in order
 };
 
 struct Member;
@@ -66,7 +66,11 @@ using Handler = void (*)(const Call&);
 struct Member {
     Member(const char* name_, int dispid_, bool property_, std::vector<ArgKind> args_, const char* callback_,
            Handler handler_)
-        : name(name_), dispid(dispid_), property(property_), args(std::move(args_)), callback(callback_),
+        : name(name_),
+          dispid(dispid_),
+          property(property_),
+          args(std::move(args_)),
+          callback(callback_),
           handler(handler_) {}
     const char* name;
     int dispid;

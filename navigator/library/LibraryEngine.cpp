@@ -9,9 +9,10 @@ LibraryEngine buildLibraryEngine(const platform::DriveMap& drives, platform::Reg
     engine.dm = std::make_unique<Tdmml>(programFolder, *engine.files, options.trace);
     engine.dm->DataModuleCreate();
     engine.cd = platform::makeCdAudioDevice(drives);
-    engine.mediabib = std::make_unique<TVlmmediabib>(TVlmmediabib::Services{
-        *engine.dm, registry, *engine.files, *engine.cd, std::move(options.langText), std::move(options.trace),
-        std::move(options.callMainPage), std::move(options.makeProgressWindow), options.parseResultInXml});
+    engine.mediabib = std::make_unique<TVlmmediabib>(
+        TVlmmediabib::Services{*engine.dm, registry, *engine.files, *engine.cd, std::move(options.langText),
+                               std::move(options.trace), std::move(options.callMainPage),
+                               std::move(options.makeProgressWindow), options.parseResultInXml});
     return engine;
 }
 

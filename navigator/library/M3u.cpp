@@ -77,7 +77,8 @@ std::string writeM3u(const std::vector<std::string>& lines) {
     // The code page older players read, unless its bytes would read back as something else: as UTF-8
     // ("NÃ¢ture" is the bytes of "Nâture"), or as a byte-order mark at the start ("ï»¿", "ÿþ", "þÿ").
     if (auto narrow = text::utf8ToCp1252(body)) {
-        const bool ascii = std::all_of(narrow->begin(), narrow->end(), [](char c) { return (c & 0x80) == 0; });
+        const bool ascii =
+            std::all_of(narrow->begin(), narrow->end(), [](char c) { return (c & 0x80) == 0; });
         const bool readsAsUtf8 = !ascii && text::isValidUtf8(*narrow);
         const bool readsAsMark = narrow->starts_with("\xEF\xBB\xBF") || narrow->starts_with("\xFF\xFE") ||
                                  narrow->starts_with("\xFE\xFF");

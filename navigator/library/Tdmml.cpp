@@ -357,12 +357,15 @@ void Tdmml::RepairReferences() {
             rows.insert();
             rows.setField("ident", ident);
             rows.setField(link.nameField, name);
-            if (link.table == LibraryTable::cdmp3album) rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
+            if (link.table == LibraryTable::cdmp3album)
+                rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
             rows.post();
             known.insert(ident);
         }
-        trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name + ") was missing; " +
-              (existing ? "its media records now name " + std::to_string(*existing) : std::string("made again")));
+        trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name +
+              ") was missing; " +
+              (existing ? "its media records now name " + std::to_string(*existing)
+                        : std::string("made again")));
     };
     bool repaired = false;
     withView(media, true, [&] {
@@ -420,7 +423,8 @@ void Tdmml::SaveAll() {
     try {
         for (Table* t : set) renames.emplace_back(t->stage(), t->fileName());
         std::string journal;
-        for (const auto& [from, to] : renames) journal += from.filename().string() + "\t" + to.filename().string() + "\n";
+        for (const auto& [from, to] : renames)
+            journal += from.filename().string() + "\t" + to.filename().string() + "\n";
         fs::writeFileAtomically(journalFile(), journal);
     } catch (...) {
         std::error_code ec;
@@ -432,7 +436,9 @@ void Tdmml::SaveAll() {
     std::filesystem::remove(journalFile());
 }
 
-std::filesystem::path Tdmml::journalFile() const { return hostPath(".mediabib-save"); }
+std::filesystem::path Tdmml::journalFile() const {
+    return hostPath(".mediabib-save");
+}
 
 void Tdmml::finishInterruptedSave() {
     const std::filesystem::path journal = journalFile();
@@ -446,7 +452,8 @@ void Tdmml::finishInterruptedSave() {
         const std::filesystem::path from = journal.parent_path() / line.substr(0, tab);
         const std::filesystem::path to = journal.parent_path() / line.substr(tab + 1);
         // Only our own files, by their own names: a journal names nothing else.
-        if (from.filename() != line.substr(0, tab) || to.filename() != line.substr(tab + 1) || !fs::isTemporaryOf(from, to))
+        if (from.filename() != line.substr(0, tab) || to.filename() != line.substr(tab + 1) ||
+            !fs::isTemporaryOf(from, to))
             continue;
         if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, to, ec);
     }
@@ -466,7 +473,8 @@ void Tdmml::removeStaleTemporaries() {
         for (const auto& final : finals) {
             if (!fs::isTemporaryOf(entry.path(), final)) continue;
             std::filesystem::remove(entry.path(), ec);
-            trace("Tdmml.DataModuleCreate: " + entry.path().filename().string() + ", left by an interrupted save, removed");
+            trace("Tdmml.DataModuleCreate: " + entry.path().filename().string() +
+                  ", left by an interrupted save, removed");
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "navigator/library/TransferDocument.h"
 
-
 #include "platform/text/Text.h"
 
 namespace vlm::library {

@@ -13,7 +13,8 @@ void set(platform::RegistryStore& r, const std::string& key, const char* name, c
 
 }  // namespace
 
-void registerAutomation(platform::RegistryStore& r, const std::string& executable, const std::string& programFolder) {
+void registerAutomation(platform::RegistryStore& r, const std::string& executable,
+                        const std::string& programFolder) {
     const std::string clsid = std::string("CLSID\\") + kClassId;
     const std::string typelib = std::string("TypeLib\\") + kTypeLibraryId + "\\1.0";
     const std::string iface = std::string("Interface\\") + kInterfaceId;

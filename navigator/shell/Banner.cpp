@@ -14,7 +14,8 @@ InterfacePictures::~InterfacePictures() {
 
 Glib::RefPtr<Gdk::Pixbuf> InterfacePictures::LoadInterfacePicture(const std::string& name) const {
     if (resource_ == nullptr) return {};
-    GBytes* bytes = g_resource_lookup_data(resource_, ("/" + name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    GBytes* bytes =
+        g_resource_lookup_data(resource_, ("/" + name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (bytes == nullptr) return {};
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
@@ -59,7 +60,8 @@ void ImageButton::setHighlighted(bool on) {
 }
 
 void ImageButton::show_picture() {
-    Glib::RefPtr<Gdk::Pixbuf> picture = (highlighted_ || hovered_) && highlighted_picture_ ? highlighted_picture_ : normal_;
+    Glib::RefPtr<Gdk::Pixbuf> picture =
+        (highlighted_ || hovered_) && highlighted_picture_ ? highlighted_picture_ : normal_;
     if (!picture || width_ <= 0 || height_ <= 0) {
         image_.clear();
         return;
@@ -95,15 +97,19 @@ Banner::Banner()
         "#bandeauVlm { background-color: black; border-bottom: 4px solid #7D7C73; }"
         "#bandeauVlm button { padding: 0; margin: 0; border: none; background: black; }");
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void Banner::loadPictures(const InterfacePictures& pictures) {
-    static const char* names[][2] = {{"VLMHOME_UP", "VLMHOME_DOWN"},           {"VLMPLAYLIST_UP", "VLMPLAYLIST_DOWN"},
-                                     {"FLECHE_GAUCHE_UP", "FLECHE_GAUCHE_DOWN"}, {"FLECHE_DROITE_UP", "FLECHE_DROITE_DOWN"},
-                                     {"STOP_UP", "STOP_DOWN"},                   {"RELOAD_UP", "RELOAD_DOWN"}};
+    static const char* names[][2] = {{"VLMHOME_UP", "VLMHOME_DOWN"},
+                                     {"VLMPLAYLIST_UP", "VLMPLAYLIST_DOWN"},
+                                     {"FLECHE_GAUCHE_UP", "FLECHE_GAUCHE_DOWN"},
+                                     {"FLECHE_DROITE_UP", "FLECHE_DROITE_DOWN"},
+                                     {"STOP_UP", "STOP_DOWN"},
+                                     {"RELOAD_UP", "RELOAD_DOWN"}};
     for (size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setPictures(pictures.LoadInterfacePicture(names[i][0]), pictures.LoadInterfacePicture(names[i][1]));
+        buttons_[i]->setPictures(pictures.LoadInterfacePicture(names[i][0]),
+                                 pictures.LoadInterfacePicture(names[i][1]));
     auto logoPicture = pictures.LoadInterfacePicture("LOGOVLM_UP");
     BtVelmoTv.setPictures(logoPicture, logoPicture);
 }

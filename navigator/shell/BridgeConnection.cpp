@@ -87,31 +87,59 @@ platform::TraceFn BridgeConnection::trace() {
     return [this](std::string_view line) { form_.LogWrite(line); };
 }
 
-platform::RegistryStore& BridgeConnection::registry() { return form_.registry(); }
-library::TVlmmediabib& BridgeConnection::library() { return form_.library(); }
-std::string BridgeConnection::version() { return VLM_VERSION ".0"; }
-std::string BridgeConnection::applicationPath() { return form_.folders().programFolder; }
+platform::RegistryStore& BridgeConnection::registry() {
+    return form_.registry();
+}
+library::TVlmmediabib& BridgeConnection::library() {
+    return form_.library();
+}
+std::string BridgeConnection::version() {
+    return VLM_VERSION ".0";
+}
+std::string BridgeConnection::applicationPath() {
+    return form_.folders().programFolder;
+}
 
 void BridgeConnection::showInformation(const std::string& text) {
     Gtk::MessageDialog box(form_, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
     box.run();
 }
 
-void BridgeConnection::quitNavigator() { form_.QuitNavigator(); }
-void BridgeConnection::gotoBanner() { form_.ActionFocusBandeau(); }
-
-void BridgeConnection::toggleKeyboard() {
-    if (form_.OpenKeyboard) form_.OpenKeyboard();
-    else form_.LogWrite("TnavForm.OpenKeyboard : no on-screen keyboard");
+void BridgeConnection::quitNavigator() {
+    form_.QuitNavigator();
+}
+void BridgeConnection::gotoBanner() {
+    form_.ActionFocusBandeau();
 }
 
-void BridgeConnection::hitSpace() { form_.HitSpace(); }
-bool BridgeConnection::showPopupViews() { return form_.ShowPopupViews() == 1; }
-void BridgeConnection::closeAllPopupViews() { form_.CloseAllPopupViews(); }
-void BridgeConnection::applicationClosed() { form_.ApplicationClosed(); }
-void BridgeConnection::resizeWindow() { form_.unmaximize(); }
-void BridgeConnection::maximizeWindow() { form_.maximize(); }
-void BridgeConnection::minimizeWindow() { form_.iconify(); }
+void BridgeConnection::toggleKeyboard() {
+    if (form_.OpenKeyboard)
+        form_.OpenKeyboard();
+    else
+        form_.LogWrite("TnavForm.OpenKeyboard : no on-screen keyboard");
+}
+
+void BridgeConnection::hitSpace() {
+    form_.HitSpace();
+}
+bool BridgeConnection::showPopupViews() {
+    return form_.ShowPopupViews() == 1;
+}
+void BridgeConnection::closeAllPopupViews() {
+    form_.CloseAllPopupViews();
+}
+void BridgeConnection::applicationClosed() {
+    form_.ApplicationClosed();
+}
+void BridgeConnection::resizeWindow() {
+    form_.unmaximize();
+}
+void BridgeConnection::maximizeWindow() {
+    form_.maximize();
+}
+void BridgeConnection::minimizeWindow() {
+    form_.iconify();
+}
 
 void BridgeConnection::startDragWindow() {
     int x = 0, y = 0;
@@ -120,7 +148,11 @@ void BridgeConnection::startDragWindow() {
     form_.begin_move_drag(1, x, y, GDK_CURRENT_TIME);
 }
 
-bool BridgeConnection::screenSaverActive() { return form_.screenSaver().active(); }
-void BridgeConnection::setScreenSaverActive(bool on) { form_.screenSaver().setActive(on); }
+bool BridgeConnection::screenSaverActive() {
+    return form_.screenSaver().active();
+}
+void BridgeConnection::setScreenSaverActive(bool on) {
+    form_.screenSaver().setActive(on);
+}
 
 }  // namespace vlm::shell

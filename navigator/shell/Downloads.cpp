@@ -15,7 +15,8 @@ bool isWithin(const fsys::path& inner, const fsys::path& outer) {
 
 Downloads::Downloads(fsys::path programFolder, Trace trace)
     : programFolder_(std::move(programFolder)), trace_(std::move(trace)) {
-    g_signal_connect(webkit_web_context_get_default(), "download-started", G_CALLBACK(&Downloads::onStarted), this);
+    g_signal_connect(webkit_web_context_get_default(), "download-started", G_CALLBACK(&Downloads::onStarted),
+                     this);
 }
 
 Downloads::~Downloads() {
@@ -43,7 +44,8 @@ fsys::path Downloads::destinationFor(const fsys::path& folder, std::string_view 
     fsys::path candidate = folder / base;
     std::error_code ec;
     for (int n = 1; fsys::exists(candidate, ec); ++n)
-        candidate = folder / (base.stem().string() + " (" + std::to_string(n) + ")" + base.extension().string());
+        candidate =
+            folder / (base.stem().string() + " (" + std::to_string(n) + ")" + base.extension().string());
     return candidate;
 }
 

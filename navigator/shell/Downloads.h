@@ -23,7 +23,8 @@ public:
     // The user's download folder (XDG), or ~/Downloads when none is set.
     static std::filesystem::path folder();
     // A file name for what the server suggests: no folders, no hidden file, not one already there.
-    static std::filesystem::path destinationFor(const std::filesystem::path& folder, std::string_view suggested);
+    static std::filesystem::path destinationFor(const std::filesystem::path& folder,
+                                                std::string_view suggested);
 
 private:
     static void onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);

@@ -10,13 +10,20 @@ std::string_view loadFailureReason(LoadFailure kind) {
     switch (kind) {
         case LoadFailure::NameNotFound:
             return "Ce site est introuvable : son nom n'existe pas, ou le réseau n'est pas disponible.";
-        case LoadFailure::Refused: return "Le site refuse la connexion.";
-        case LoadFailure::TimedOut: return "Le site ne répond pas.";
-        case LoadFailure::NoNetwork: return "Le réseau n'est pas disponible, ou le site ne peut pas être joint.";
-        case LoadFailure::Insecure: return "La connexion sécurisée à ce site n'a pas pu être établie.";
-        case LoadFailure::NoFile: return "Ce fichier n'existe pas sur cet ordinateur.";
-        case LoadFailure::Unsupported: return "Le navigateur ne sait pas ouvrir ce type d'adresse.";
-        case LoadFailure::Other: break;
+        case LoadFailure::Refused:
+            return "Le site refuse la connexion.";
+        case LoadFailure::TimedOut:
+            return "Le site ne répond pas.";
+        case LoadFailure::NoNetwork:
+            return "Le réseau n'est pas disponible, ou le site ne peut pas être joint.";
+        case LoadFailure::Insecure:
+            return "La connexion sécurisée à ce site n'a pas pu être établie.";
+        case LoadFailure::NoFile:
+            return "Ce fichier n'existe pas sur cet ordinateur.";
+        case LoadFailure::Unsupported:
+            return "Le navigateur ne sait pas ouvrir ce type d'adresse.";
+        case LoadFailure::Other:
+            break;
     }
     return "La page n'a pas pu être chargée.";
 }
@@ -47,9 +54,15 @@ std::string errorPageHtml(std::string_view address, LoadFailure kind, std::strin
         ".detail{margin-top:6vh;font-size:2.4vh;color:#8090a0}"
         "</style></head><body>"
         "<h1>Cette page ne peut pas être affichée</h1>"
-        "<div class=\"address\">" + where + "</div>"
-        "<div class=\"reason\">" + escaped(loadFailureReason(kind)) + "</div>"
-        "<p><a href=\"" + where + "\">Réessayer</a></p>"
+        "<div class=\"address\">" +
+        where +
+        "</div>"
+        "<div class=\"reason\">" +
+        escaped(loadFailureReason(kind)) +
+        "</div>"
+        "<p><a href=\"" +
+        where +
+        "\">Réessayer</a></p>"
         "<ul class=\"keys\">"
         "<li>OK sur « Réessayer » ou la touche Actualiser : charger la page à nouveau.</li>"
         "<li>La touche Retour : revenir à la page précédente.</li>"

@@ -9,36 +9,64 @@ namespace vlm::shell {
 void FocusZones::run(int code) {
     const bool pageZone = zone == FocusZone::Page;
     switch (code) {
-        case MSG_VLM_LM_LEFT: case MSG_VLM_LM_UP: case MSG_VLM_LM_RIGHT: case MSG_VLM_LM_DOWN: case MSG_VLM_LM_ACTION:
+        case MSG_VLM_LM_LEFT:
+        case MSG_VLM_LM_UP:
+        case MSG_VLM_LM_RIGHT:
+        case MSG_VLM_LM_DOWN:
+        case MSG_VLM_LM_ACTION:
             direction(code);
             break;
         case MSG_VLM_LM_SHEET:
             if (pageZone) host_.clearPageHighlight();
-            if (!host_.tabsShown()) host_.focusBrowser();
-            else toTabs();
+            if (!host_.tabsShown())
+                host_.focusBrowser();
+            else
+                toTabs();
             break;
-        case MSG_VLM_LM_Bandeau: toBanner(); break;
-        case MSG_VLM_LM_BROWSER: host_.focusBrowser(); break;
+        case MSG_VLM_LM_Bandeau:
+            toBanner();
+            break;
+        case MSG_VLM_LM_BROWSER:
+            host_.focusBrowser();
+            break;
         case MSG_VLM_LM_KEYBOARD:
             if (!host_.openKeyboard()) host_.trace("TnavForm.OpenKeyboard : no on-screen keyboard");
             break;
-        case MSG_VLM_LM_VOLUMEUP: case MSG_VLM_LM_VOLUMEDOWN:
+        case MSG_VLM_LM_VOLUMEUP:
+        case MSG_VLM_LM_VOLUMEDOWN:
             if (!pageZone) break;
-            if (host_.navigatorPage()) host_.pageCall(commandPageCall(code));
-            else host_.stepListBox(code);
+            if (host_.navigatorPage())
+                host_.pageCall(commandPageCall(code));
+            else
+                host_.stepListBox(code);
             break;
-        case MSG_VLM_LM_HOME: bannerActionTraced("ActionFocusHome", 1); break;
-        case MSG_VLM_LM_NEXT: bannerActionTraced("ActionFocusNext", 4); break;
-        case MSG_VLM_LM_BACK: bannerActionTraced("ActionFocusBack", 3); break;
-        case MSG_VLM_LM_CLOSE_POPUP: host_.closeCurrentTab(); break;
-        case MSG_VLM_LM_REFRESH: bannerActionTraced("ActionFocusRefresh", 6); break;
-        case MSG_VLM_LM_WEB_STOP: bannerActionTraced("ActionFocusWebStop", 0); break;  // traces only
-        case MSG_VLM_LM_TOGGLEBANNER: host_.toggleBanner(); break;
+        case MSG_VLM_LM_HOME:
+            bannerActionTraced("ActionFocusHome", 1);
+            break;
+        case MSG_VLM_LM_NEXT:
+            bannerActionTraced("ActionFocusNext", 4);
+            break;
+        case MSG_VLM_LM_BACK:
+            bannerActionTraced("ActionFocusBack", 3);
+            break;
+        case MSG_VLM_LM_CLOSE_POPUP:
+            host_.closeCurrentTab();
+            break;
+        case MSG_VLM_LM_REFRESH:
+            bannerActionTraced("ActionFocusRefresh", 6);
+            break;
+        case MSG_VLM_LM_WEB_STOP:
+            bannerActionTraced("ActionFocusWebStop", 0);
+            break;  // traces only
+        case MSG_VLM_LM_TOGGLEBANNER:
+            host_.toggleBanner();
+            break;
         case MSG_VLM_LM_LOGOHOMEPOS:
             if (pageZone && host_.navigatorPage()) host_.showLogoMessage();
             break;
         default:
-            if (!commandPageCall(code).empty() && pageZone && host_.navigatorPage()) host_.pageCall(commandPageCall(code));
+            if (!commandPageCall(code).empty() && pageZone && host_.navigatorPage())
+                host_.pageCall(commandPageCall(code));
             break;
     }
 }
@@ -51,10 +79,14 @@ void FocusZones::bannerActionTraced(const char* name, int action) {
 
 void FocusZones::direction(int code) {
     switch (zone) {
-        case FocusZone::Page: host_.pageDirection(code); break;
+        case FocusZone::Page:
+            host_.pageDirection(code);
+            break;
         case FocusZone::Banner:
-            if (code == MSG_VLM_LM_LEFT) bannerPrevious();
-            else if (code == MSG_VLM_LM_RIGHT) bannerNext();
+            if (code == MSG_VLM_LM_LEFT)
+                bannerPrevious();
+            else if (code == MSG_VLM_LM_RIGHT)
+                bannerNext();
             else if (code == MSG_VLM_LM_DOWN) {
                 highlightButton(-1);
                 zone = FocusZone::Tabs;
@@ -64,8 +96,10 @@ void FocusZones::direction(int code) {
             }
             break;
         case FocusZone::Tabs:
-            if (code == MSG_VLM_LM_LEFT) tabPrevious();
-            else if (code == MSG_VLM_LM_RIGHT) tabNext();
+            if (code == MSG_VLM_LM_LEFT)
+                tabPrevious();
+            else if (code == MSG_VLM_LM_RIGHT)
+                tabNext();
             else if (code == MSG_VLM_LM_UP) {
                 highlightTab(-1);
                 zone = FocusZone::Banner;
@@ -132,7 +166,9 @@ void FocusZones::highlightTab(int tab) {
     host_.paintTabs(tab_);
 }
 
-void FocusZones::highlightCloseButton(bool on) { host_.paintCloseButton(on); }
+void FocusZones::highlightCloseButton(bool on) {
+    host_.paintCloseButton(on);
+}
 
 void FocusZones::enterPageZone() {
     highlightTab(-1);

@@ -16,15 +16,15 @@ public:
     virtual void trace(std::string_view line) = 0;
 
     // The shown page.
-    virtual bool navigatorPage() = 0;                      // one of the service's own pages
-    virtual void pageCall(std::string_view script) = 0;    // runs a page function in it
-    virtual void pageDirection(int code) = 0;              // a direction or OK by the page's own rules
+    virtual bool navigatorPage() = 0;                    // one of the service's own pages
+    virtual void pageCall(std::string_view script) = 0;  // runs a page function in it
+    virtual void pageDirection(int code) = 0;            // a direction or OK by the page's own rules
     virtual void clearPageHighlight() = 0;
-    virtual bool pageReady() = 0;                          // its document is complete
-    virtual void focusPage() = 0;                          // the view takes the input focus
-    virtual void selectFirstOnPage() = 0;                  // highlights the page's first element in view
-    virtual void focusBrowser() = 0;                       // the browser command: the page, pointer parked
-    virtual void stepListBox(int code) = 0;                // the volume keys on a highlighted list box
+    virtual bool pageReady() = 0;            // its document is complete
+    virtual void focusPage() = 0;            // the view takes the input focus
+    virtual void selectFirstOnPage() = 0;    // highlights the page's first element in view
+    virtual void focusBrowser() = 0;         // the browser command: the page, pointer parked
+    virtual void stepListBox(int code) = 0;  // the volume keys on a highlighted list box
 
     // The tab strip.
     virtual bool tabsShown() = 0;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kSwitches = {"/CD", "/DVD", "/JB", "/V", "/SE", "/RA", "/IE"};
 
-std::string normalised(std::string_view arg) { return text::asciiUpper(text::trim(arg)); }
+std::string normalised(std::string_view arg) {
+    return text::asciiUpper(text::trim(arg));
+}
 
 // The common scan: the first recognised switch ends it.
 void scan(const std::vector<std::string>& args, LaunchState& state, bool addressForIe) {
@@ -45,11 +47,14 @@ std::string typedAddress(platform::RegistryStore& registry) {
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& args, LaunchState& state) { scan(args, state, true); }
+void ParseCommandLine(const std::vector<std::string>& args, LaunchState& state) {
+    scan(args, state, true);
+}
 
 std::vector<std::string> unknownSwitches(const std::vector<std::string>& args) {
-    static constexpr std::array<std::string_view, 8> kOthers = {"/REGSERVER", "-REGSERVER", "/UNREGSERVER", "-UNREGSERVER",
-                                                                "/AUTOMATION", "-AUTOMATION", "/EMBEDDING", "-EMBEDDING"};
+    static constexpr std::array<std::string_view, 8> kOthers = {"/REGSERVER",   "-REGSERVER",  "/UNREGSERVER",
+                                                                "-UNREGSERVER", "/AUTOMATION", "-AUTOMATION",
+                                                                "/EMBEDDING",   "-EMBEDDING"};
     std::vector<std::string> out;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string word = normalised(args[i]);

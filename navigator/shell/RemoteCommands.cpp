@@ -6,15 +6,38 @@ namespace vlm::shell {
 
 namespace {
 
-constexpr std::array<std::string_view, 32> kNames = {
-    "",
-    "MSG_VLM_LM_LEFT", "MSG_VLM_LM_UP", "MSG_VLM_LM_RIGHT", "MSG_VLM_LM_DOWN", "MSG_VLM_LM_ACTION",
-    "MSG_VLM_LM_SHEET", "MSG_VLM_LM_Bandeau", "MSG_VLM_LM_BROWSER", "MSG_VLM_LM_KEYBOARD", "MSG_VLM_LM_FULLSCREEN",
-    "MSG_VLM_LM_VOLUMEUP", "MSG_VLM_LM_VOLUMEDOWN", "MSG_VLM_LM_MUTE", "MSG_VLM_LM_PLAY", "MSG_VLM_LM_PAUSE",
-    "MSG_VLM_LM_STOP", "MSG_VLM_LM_FORWARD", "MSG_VLM_LM_REWIND", "MSG_VLM_LM_HOME", "MSG_VLM_LM_NEXT",
-    "MSG_VLM_LM_BACK", "MSG_VLM_LM_CLOSE_POPUP", "MSG_VLM_LM_REFRESH", "MSG_VLM_LM_WEB_STOP",
-    "MSG_VLM_LM_MOUSE_MODE", "MSG_VLM_LM_EPG", "MSG_VLM_LM_TOGGLEBANNER", "MSG_VLM_LM_NEXTTRACK",
-    "MSG_VLM_LM_PREVTRACK", "MSG_VLM_LM_LOGOHOMEPOS", "MSG_VLM_LM_TOGGLEINFO"};
+constexpr std::array<std::string_view, 32> kNames = {"",
+                                                     "MSG_VLM_LM_LEFT",
+                                                     "MSG_VLM_LM_UP",
+                                                     "MSG_VLM_LM_RIGHT",
+                                                     "MSG_VLM_LM_DOWN",
+                                                     "MSG_VLM_LM_ACTION",
+                                                     "MSG_VLM_LM_SHEET",
+                                                     "MSG_VLM_LM_Bandeau",
+                                                     "MSG_VLM_LM_BROWSER",
+                                                     "MSG_VLM_LM_KEYBOARD",
+                                                     "MSG_VLM_LM_FULLSCREEN",
+                                                     "MSG_VLM_LM_VOLUMEUP",
+                                                     "MSG_VLM_LM_VOLUMEDOWN",
+                                                     "MSG_VLM_LM_MUTE",
+                                                     "MSG_VLM_LM_PLAY",
+                                                     "MSG_VLM_LM_PAUSE",
+                                                     "MSG_VLM_LM_STOP",
+                                                     "MSG_VLM_LM_FORWARD",
+                                                     "MSG_VLM_LM_REWIND",
+                                                     "MSG_VLM_LM_HOME",
+                                                     "MSG_VLM_LM_NEXT",
+                                                     "MSG_VLM_LM_BACK",
+                                                     "MSG_VLM_LM_CLOSE_POPUP",
+                                                     "MSG_VLM_LM_REFRESH",
+                                                     "MSG_VLM_LM_WEB_STOP",
+                                                     "MSG_VLM_LM_MOUSE_MODE",
+                                                     "MSG_VLM_LM_EPG",
+                                                     "MSG_VLM_LM_TOGGLEBANNER",
+                                                     "MSG_VLM_LM_NEXTTRACK",
+                                                     "MSG_VLM_LM_PREVTRACK",
+                                                     "MSG_VLM_LM_LOGOHOMEPOS",
+                                                     "MSG_VLM_LM_TOGGLEINFO"};
 
 // The key codes of the hot keys, in the order they are compared, with the command each sends.
 struct HotKey {
@@ -57,28 +80,45 @@ std::string_view commandName(int code) {
 std::string commandTraceLine(int code) {
     if (commandName(code).empty()) return {};
     const char* prefix = "TnavForm.WndProc.msg.LPARAM = ";
-    if (code >= 1 && code <= 5) prefix = "TnavForm.WndProc.Msg.LParam = ";
-    else if (code == 6) prefix = "TnavForm.WndProc.msg.LParam = ";
-    else if (code == 9) prefix = "TnavForm.WndProc.Msg.LPARAm = ";
-    else if (code == 20) prefix = "TnavForm.msg.LPARAM = ";
+    if (code >= 1 && code <= 5)
+        prefix = "TnavForm.WndProc.Msg.LParam = ";
+    else if (code == 6)
+        prefix = "TnavForm.WndProc.msg.LParam = ";
+    else if (code == 9)
+        prefix = "TnavForm.WndProc.Msg.LPARAm = ";
+    else if (code == 20)
+        prefix = "TnavForm.msg.LPARAM = ";
     return std::string(prefix) + std::string(commandName(code)) + " (" + std::to_string(code) + ")";
 }
 
 std::string_view commandPageCall(int code) {
     switch (code) {
-        case MSG_VLM_LM_FULLSCREEN: return "delphiMsg_NAVToggleFullScreen()";
-        case MSG_VLM_LM_VOLUMEUP: return "delphiMsg_NAVIncreasePlayerVolume()";
-        case MSG_VLM_LM_VOLUMEDOWN: return "delphiMsg_NAVDecreasePlayerVolume()";
-        case MSG_VLM_LM_MUTE: return "delphiMsg_NAVToggleMute()";
-        case MSG_VLM_LM_PLAY: return "delphiMSG_NAVPlayPlayer()";
-        case MSG_VLM_LM_PAUSE: return "delphiMSG_NAVPausePlayer()";
-        case MSG_VLM_LM_STOP: return "delphiMSG_NAVStopPlayer()";
-        case MSG_VLM_LM_FORWARD: return "delphiMsg_NAVForwardPlayer()";
-        case MSG_VLM_LM_REWIND: return "delphiMsg_NAVRewindPlayer()";
-        case MSG_VLM_LM_NEXTTRACK: return "delphiMsg_NAVPlaylistNext()";
-        case MSG_VLM_LM_PREVTRACK: return "delphiMsg_NAVPlaylistPrevious()";
-        case MSG_VLM_LM_TOGGLEINFO: return "delphiMsg_NAVToggleInfo()";
-        default: return {};
+        case MSG_VLM_LM_FULLSCREEN:
+            return "delphiMsg_NAVToggleFullScreen()";
+        case MSG_VLM_LM_VOLUMEUP:
+            return "delphiMsg_NAVIncreasePlayerVolume()";
+        case MSG_VLM_LM_VOLUMEDOWN:
+            return "delphiMsg_NAVDecreasePlayerVolume()";
+        case MSG_VLM_LM_MUTE:
+            return "delphiMsg_NAVToggleMute()";
+        case MSG_VLM_LM_PLAY:
+            return "delphiMSG_NAVPlayPlayer()";
+        case MSG_VLM_LM_PAUSE:
+            return "delphiMSG_NAVPausePlayer()";
+        case MSG_VLM_LM_STOP:
+            return "delphiMSG_NAVStopPlayer()";
+        case MSG_VLM_LM_FORWARD:
+            return "delphiMsg_NAVForwardPlayer()";
+        case MSG_VLM_LM_REWIND:
+            return "delphiMsg_NAVRewindPlayer()";
+        case MSG_VLM_LM_NEXTTRACK:
+            return "delphiMsg_NAVPlaylistNext()";
+        case MSG_VLM_LM_PREVTRACK:
+            return "delphiMsg_NAVPlaylistPrevious()";
+        case MSG_VLM_LM_TOGGLEINFO:
+            return "delphiMsg_NAVToggleInfo()";
+        default:
+            return {};
     }
 }
 
@@ -99,7 +139,8 @@ bool TraiteActionForKey(int key, bool alt, bool control, KeyMapHost& host) {
             if (navigatorPage) host.HideMouseCursor();
             handled = true;
         }
-        if (key == vk::Enter && (!navigatorPage || !host.hitSpaceMark())) send(host, MSG_VLM_LM_ACTION, "vlmKeyNAVSelect");
+        if (key == vk::Enter && (!navigatorPage || !host.hitSpaceMark()))
+            send(host, MSG_VLM_LM_ACTION, "vlmKeyNAVSelect");
         if (key == vk::Left) send(host, MSG_VLM_LM_LEFT, "vlmKeyNAVGoleft");
         if (key == vk::Right) send(host, MSG_VLM_LM_RIGHT, "vlmKeyNAVGoRight");
         if (key == vk::Up) send(host, MSG_VLM_LM_UP, "vlmKeyNAVGoUp");

@@ -9,8 +9,8 @@
 
 namespace vlm::shell {
 
-using navigatorwindow::kRemoteCommandMessage;
 using navigatorwindow::Command;
+using navigatorwindow::kRemoteCommandMessage;
 using enum navigatorwindow::Command;
 
 // "MSG_VLM_LM_DOWN" for 4; empty for a code outside 1 to 31.
@@ -22,8 +22,8 @@ std::string_view commandPageCall(int code);
 
 // Key codes as the key map knows them (virtual-key codes).
 namespace vk {
-inline constexpr int Tab = 0x09, Enter = 0x0D, Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28,
-                     F2 = 0x71, F3 = 0x72, F8 = 0x77;
+inline constexpr int Tab = 0x09, Enter = 0x0D, Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27,
+                     Down = 0x28, F2 = 0x71, F3 = 0x72, F8 = 0x77;
 }
 
 // What the key map reads and does around it.

@@ -7,7 +7,9 @@
 
 namespace vlm::shell {
 
-int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int roundHalfEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 BannerSizes SizeBanner(int width, int height) {
     return {roundHalfEven(height * 86.0 / 1128.0), roundHalfEven(width * 128.0 / 1504.0),

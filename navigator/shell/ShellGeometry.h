@@ -7,7 +7,7 @@
 namespace vlm::shell {
 
 struct BannerSizes {
-    int height = 0;       // the banner and each of its six buttons
+    int height = 0;  // the banner and each of its six buttons
     int buttonWidth = 0;
     int logoWidth = 0;
     int logoHeight = 0;

@@ -29,14 +29,18 @@ Tlogform::Tlogform(TraceLog& log) : log_(log) {
     clear_.signal_clicked().connect([this] { clearClicked(); });
 }
 
-Tlogform::~Tlogform() { log_.setLineListener({}); }
+Tlogform::~Tlogform() {
+    log_.setLineListener({});
+}
 
 void Tlogform::append(const std::string& line) {
     auto buffer = memo_.get_buffer();
     buffer->insert(buffer->end(), line + "\n");
 }
 
-std::string Tlogform::text() const { return memo_.get_buffer()->get_text(); }
+std::string Tlogform::text() const {
+    return memo_.get_buffer()->get_text();
+}
 
 void Tlogform::saveClicked() {
     try {

@@ -2,9 +2,9 @@
 
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/ErrorPage.h"
-#include "navigator/web/PageBridge.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/spatial/Highlight.h"
+#include "navigator/web/PageBridge.h"
 #include "platform/text/Text.h"
 
 namespace vlm::shell {
@@ -49,9 +49,14 @@ void TnavForm::buildLayout() {
         ".vlm-tab.vlm-lit-other { background: #EAFAAB; color: blue; }"
         ".vlm-tabpanel { background: black; }");
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     banner_.onClick = [this](int n) {
-        static const char* traces[] = {"", "", "", "TnavForm.btbackClick", "TnavForm.btnextClick", "TnavForm.btStopClick",
+        static const char* traces[] = {"",
+                                       "",
+                                       "",
+                                       "TnavForm.btbackClick",
+                                       "TnavForm.btnextClick",
+                                       "TnavForm.btStopClick",
                                        "TnavForm.btRefreshClick"};
         guarded([&] {
             if (*traces[n] != '\0') LogWrite(traces[n]);
@@ -66,7 +71,8 @@ void TnavForm::buildLayout() {
     };
     // A tab chosen with the mouse becomes the highlighted tab.
     tabs_.signal_switch_page().connect([this](Gtk::Widget*, guint page) {
-        Glib::signal_idle().connect_once(sigc::track_obj([this, page] { HighlightTab(static_cast<int>(page)); }, *this));
+        Glib::signal_idle().connect_once(
+            sigc::track_obj([this, page] { HighlightTab(static_cast<int>(page)); }, *this));
     });
 }
 
@@ -87,7 +93,9 @@ void TnavForm::registerMainView() {
     web::PageBridge::existing()->attach(
         item->browser->webView(),
         {[this](const std::string& uri) { return !closing_ && Wb1GetExternal(uri); },
-         [this](const std::string& member, const std::string& arguments) { return bridge_->onCall(member, arguments); },
+         [this](const std::string& member, const std::string& arguments) {
+             return bridge_->onCall(member, arguments);
+         },
          [this](const std::string&, bool) { bridge_->documentReplaced(); }, BridgeConnection::membersJson()});
     mainPanel_.pack_start(*Glib::wrap(item->browser->widget()), Gtk::PACK_EXPAND_WIDGET);
     gtk_widget_show(item->browser->widget());
@@ -146,7 +154,9 @@ void TnavForm::connectViewEvents(int view) {
         if (main) mainProcessEnded_ = true;
         if (!closing_ && !forcedClose_) guarded([&] { webProcessEnded(browser); });
     };
-    item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) { guarded([&] { Wb1ScriptError(e); }); };
+    item.agent->events().scriptError = [this](const web::ScriptErrorInfo& e) {
+        guarded([&] { Wb1ScriptError(e); });
+    };
     // The clicks on the page's gotoBanner and toggleBanner anchors; the link's own action goes on.
     item.agent->events().anchorClicked = [this](const std::string& name) {
         guarded([&] {
@@ -173,8 +183,10 @@ void TnavForm::execScript(int view, std::string_view text) {
     LogWrite("TnavForm.execScript.execute : " + line);
     if (bridge_->collecting()) {
         // The main page waits in its call: its script goes back with the reply, other views' after it.
-        if (view == 0) bridge_->collect(line);
-        else afterBridgeCall_.emplace_back(view, line);
+        if (view == 0)
+            bridge_->collect(line);
+        else
+            afterBridgeCall_.emplace_back(view, line);
         LogWrite("TnavForm.execScript.end");
         return;
     }
@@ -186,12 +198,14 @@ void TnavForm::execScript(int view, std::string_view text) {
 
 void TnavForm::runAfterBridgeCall() {
     if (afterBridgeCall_.empty()) return;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] {
-        auto pending = std::move(afterBridgeCall_);
-        afterBridgeCall_.clear();
-        for (const auto& [view, line] : pending)
-            if (view < browsers_.Count()) browsers_.Get(view).browser->execScript(line);
-    }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            auto pending = std::move(afterBridgeCall_);
+            afterBridgeCall_.clear();
+            for (const auto& [view, line] : pending)
+                if (view < browsers_.Count()) browsers_.Get(view).browser->execScript(line);
+        },
+        *this));
 }
 
 void TnavForm::NavigateTo(int view, const std::string& address) {
@@ -342,7 +356,8 @@ bool TnavForm::trustedOrigin(const std::string& uri) const {
     const std::string prefix = folderUri.back() == '/' ? folderUri : folderUri + "/";
     if (uri.rfind(prefix, 0) == 0 && uri.find("/../") == std::string::npos) return true;
     const auto listed =
-        env_.registry.readString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins").value_or("");
+        env_.registry.readString(platform::RootKey::CurrentUser, kNavigatorKey, "TrustedOrigins")
+            .value_or("");
     GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (parsed == nullptr) return false;
     std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" +

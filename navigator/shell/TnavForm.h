@@ -33,8 +33,8 @@ class TVlmmediabib;
 
 namespace vlm::shell {
 
-using navigatorwindow::kMainCaption;
 using navigatorwindow::kApplicationTitle;
+using navigatorwindow::kMainCaption;
 
 // What the window works with; owned by the program around it.
 struct ShellEnvironment {
@@ -133,7 +133,7 @@ public:
     void installMessageHook();
     void listenForWindowMessages();
     void removeMessageHook();
-    bool keyboardOpen = false;  // the on-screen keyboard takes the commands while it is open
+    bool keyboardOpen = false;              // the on-screen keyboard takes the commands while it is open
     std::function<bool()> libraryScanning;  // the library engine's busy mark
     std::function<void()> OpenKeyboard;     // the on-screen keyboard, when there is one
 
@@ -270,7 +270,7 @@ private:
     bool forcedClose_ = false;
     bool mainProcessEnded_ = false;
     sigc::connection closeWatch_;
-    bool startPageLoading_ = false;   // the main view loads the start page
+    bool startPageLoading_ = false;    // the main view loads the start page
     bool foreignStartupPage_ = false;  // StartupPage is not a page the main view keeps
     bool shown_ = false;
     bool bannerToggled_ = false;

@@ -46,7 +46,8 @@ private:
 
 GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto* form = static_cast<TnavForm*>(data);
-    const auto message = platform::windowMessageOf(gdk_x11_get_default_xdisplay(), *static_cast<XEvent*>(xevent));
+    const auto message =
+        platform::windowMessageOf(gdk_x11_get_default_xdisplay(), *static_cast<XEvent*>(xevent));
     if (!message) return GDK_FILTER_CONTINUE;
     form->windowMessage(message->message, message->wParam, message->lParam);
     return GDK_FILTER_REMOVE;
@@ -72,8 +73,11 @@ void TnavForm::windowMessage(long message, long wParam, long lParam) {
         }
         if (message != kRemoteCommandMessage || wParam != kRemoteCommandMessage) return;
         if (commandDepth_ > 0) {
-            if (queued_.size() < kMaxQueuedCommands) queued_.push_back(static_cast<int>(lParam));
-            else LogWrite("TnavForm.WndProc: too many commands waiting, command " + std::to_string(lParam) + " dropped");
+            if (queued_.size() < kMaxQueuedCommands)
+                queued_.push_back(static_cast<int>(lParam));
+            else
+                LogWrite("TnavForm.WndProc: too many commands waiting, command " + std::to_string(lParam) +
+                         " dropped");
             return;
         }
         RunCommand(static_cast<int>(lParam));
@@ -151,16 +155,25 @@ void TnavForm::pageDirection(int code) {
     PageFocus shell(*this, view);
     const platform::TraceFn trace = [this](std::string_view l) { LogWrite(l); };
     const spatial::FocusTarget target{*item.list, *item.agent, shell, trace};
-    if (code == MSG_VLM_LM_LEFT) spatial::WebBrowserFocusLeft(target);
-    else if (code == MSG_VLM_LM_RIGHT) spatial::WebBrowserFocusRight(target);
-    else if (code == MSG_VLM_LM_UP) spatial::WebBrowserFocusUp(target);
-    else if (code == MSG_VLM_LM_DOWN) spatial::WebBrowserFocusDown(target);
-    else ActionFocusAction();
+    if (code == MSG_VLM_LM_LEFT)
+        spatial::WebBrowserFocusLeft(target);
+    else if (code == MSG_VLM_LM_RIGHT)
+        spatial::WebBrowserFocusRight(target);
+    else if (code == MSG_VLM_LM_UP)
+        spatial::WebBrowserFocusUp(target);
+    else if (code == MSG_VLM_LM_DOWN)
+        spatial::WebBrowserFocusDown(target);
+    else
+        ActionFocusAction();
 }
 
-void TnavForm::clearPageHighlight() { spatial::ClearHighlight(CurrentList()); }
+void TnavForm::clearPageHighlight() {
+    spatial::ClearHighlight(CurrentList());
+}
 
-bool TnavForm::pageReady() { return browsers_.Get(CurrentView()).browser->readyState() == 4; }
+bool TnavForm::pageReady() {
+    return browsers_.Get(CurrentView()).browser->readyState() == 4;
+}
 
 void TnavForm::selectFirstOnPage() {
     TvlmBrowserListItem& item = browsers_.Get(CurrentView());
@@ -169,7 +182,8 @@ void TnavForm::selectFirstOnPage() {
 
 void TnavForm::stepListBox(int code) {
     if (CurrentList().HighlightedKind == "SELECT")
-        browsers_.Get(CurrentView()).browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
+        browsers_.Get(CurrentView())
+            .browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
 }
 
 bool TnavForm::openKeyboard() {
@@ -200,7 +214,9 @@ void TnavForm::ActionFocusAction() {
     LogWrite("TnavForm.ActionFocusAction.end");
 }
 
-void TnavForm::ActionFocusBandeau() { zones_.toBanner(); }
+void TnavForm::ActionFocusBandeau() {
+    zones_.toBanner();
+}
 
 void TnavForm::ActionFocusBrowser() {
     const int view = CurrentView();
@@ -214,7 +230,8 @@ void TnavForm::ActionFocusBrowser() {
     focusSteps();
     spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
     HideMouseCursor();
-    browsers_.Get(CurrentView()).browser->clickAt(get_screen()->get_width(), 10);  // where the hidden pointer is parked
+    browsers_.Get(CurrentView())
+        .browser->clickAt(get_screen()->get_width(), 10);  // where the hidden pointer is parked
     focusSteps();
     LogWrite("ActionFocusBrowser.End");
 }
@@ -222,26 +239,33 @@ void TnavForm::ActionFocusBrowser() {
 void TnavForm::RunBannerAction(int n) {
     web::BrowserView& view = *browsers_.Get(CurrentView()).browser;
     switch (n) {
-        case 1: case 2:
+        case 1:
+        case 2:
             ShowMainView(true);
             launch_.pending = n == 1 ? "/SE" : "/PL";
             RunLaunchSwitch();
             break;
         case 3:
-            if (tabs_.get_visible() && webkit_web_view_can_go_back(view.webView())) webkit_web_view_go_back(view.webView());
+            if (tabs_.get_visible() && webkit_web_view_can_go_back(view.webView()))
+                webkit_web_view_go_back(view.webView());
             break;
         case 4:
             if (tabs_.get_visible() && webkit_web_view_can_go_forward(view.webView()))
                 webkit_web_view_go_forward(view.webView());
             break;
-        case 6: Wb1Refresh(CurrentView()); break;
-        default: break;  // 5, stop: no browser operation
+        case 6:
+            Wb1Refresh(CurrentView());
+            break;
+        default:
+            break;  // 5, stop: no browser operation
     }
 }
 
 void TnavForm::TOGGLEBANNER() {
-    if (bannerToggled_) banner_.hide();
-    else banner_.show();
+    if (bannerToggled_)
+        banner_.hide();
+    else
+        banner_.show();
     bannerToggled_ = !bannerToggled_;
 }
 
@@ -256,8 +280,10 @@ void TnavForm::paintTabs() {
         style->remove_class("vlm-lit-active");
         style->remove_class("vlm-lit-other");
         if (zones_.highlightedTab() < 0) continue;
-        if (t == active) style->add_class("vlm-lit-active");
-        else if (t == zones_.highlightedTab()) style->add_class("vlm-lit-other");
+        if (t == active)
+            style->add_class("vlm-lit-active");
+        else if (t == zones_.highlightedTab())
+            style->add_class("vlm-lit-other");
     }
 }
 

@@ -37,34 +37,62 @@ private:
 int virtualKey(GdkEventKey* key) {
     guint keyval = 0;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(key->window));
-    if (!gdk_keymap_translate_keyboard_state(keymap, key->hardware_keycode, GdkModifierType(0), key->group, &keyval,
-                                             nullptr, nullptr, nullptr))
+    if (!gdk_keymap_translate_keyboard_state(keymap, key->hardware_keycode, GdkModifierType(0), key->group,
+                                             &keyval, nullptr, nullptr, nullptr))
         keyval = key->keyval;
     switch (key->keyval) {  // the keypad follows Num Lock: take what the key produces now
-        case GDK_KEY_KP_1: case GDK_KEY_KP_End: return 0x61;
-        case GDK_KEY_KP_2: case GDK_KEY_KP_Down: return 0x62;
-        case GDK_KEY_KP_3: case GDK_KEY_KP_Next: return 0x63;
-        case GDK_KEY_KP_4: case GDK_KEY_KP_Left: return 0x64;
-        case GDK_KEY_KP_6: case GDK_KEY_KP_Right: return 0x66;
-        case GDK_KEY_KP_7: case GDK_KEY_KP_Home: return 0x67;
-        case GDK_KEY_KP_9: case GDK_KEY_KP_Prior: return 0x69;
-        case GDK_KEY_KP_Enter: return vk::Enter;
-        default: break;
+        case GDK_KEY_KP_1:
+        case GDK_KEY_KP_End:
+            return 0x61;
+        case GDK_KEY_KP_2:
+        case GDK_KEY_KP_Down:
+            return 0x62;
+        case GDK_KEY_KP_3:
+        case GDK_KEY_KP_Next:
+            return 0x63;
+        case GDK_KEY_KP_4:
+        case GDK_KEY_KP_Left:
+            return 0x64;
+        case GDK_KEY_KP_6:
+        case GDK_KEY_KP_Right:
+            return 0x66;
+        case GDK_KEY_KP_7:
+        case GDK_KEY_KP_Home:
+            return 0x67;
+        case GDK_KEY_KP_9:
+        case GDK_KEY_KP_Prior:
+            return 0x69;
+        case GDK_KEY_KP_Enter:
+            return vk::Enter;
+        default:
+            break;
     }
     const guint upper = gdk_keyval_to_upper(keyval);
     if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<int>(upper - GDK_KEY_A) + 0x41;
     switch (keyval) {
-        case GDK_KEY_space: return vk::Space;
-        case GDK_KEY_Return: return vk::Enter;
-        case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return vk::Tab;
-        case GDK_KEY_Left: return vk::Left;
-        case GDK_KEY_Up: return vk::Up;
-        case GDK_KEY_Right: return vk::Right;
-        case GDK_KEY_Down: return vk::Down;
-        case GDK_KEY_F2: return vk::F2;
-        case GDK_KEY_F3: return vk::F3;
-        case GDK_KEY_F8: return vk::F8;
-        default: return 0;
+        case GDK_KEY_space:
+            return vk::Space;
+        case GDK_KEY_Return:
+            return vk::Enter;
+        case GDK_KEY_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+            return vk::Tab;
+        case GDK_KEY_Left:
+            return vk::Left;
+        case GDK_KEY_Up:
+            return vk::Up;
+        case GDK_KEY_Right:
+            return vk::Right;
+        case GDK_KEY_Down:
+            return vk::Down;
+        case GDK_KEY_F2:
+            return vk::F2;
+        case GDK_KEY_F3:
+            return vk::F3;
+        case GDK_KEY_F8:
+            return vk::F8;
+        default:
+            return 0;
     }
 }
 
@@ -72,7 +100,9 @@ void onGdkEvent(GdkEvent* event, gpointer data) {
     if (!static_cast<TnavForm*>(data)->MyMessageHandler(event)) gtk_main_do_event(event);
 }
 
-void passOn(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+void passOn(GdkEvent* event, gpointer) {
+    gtk_main_do_event(event);
+}
 
 }  // namespace
 
@@ -179,11 +209,13 @@ bool TnavForm::MyMessageHandler(GdkEvent* event) {
                     handled = true;
                 } else if (!event->motion.send_event) {
                     const bool wasHidden = !pointerVisible_;
-                    pointerMoved(static_cast<int>(event->motion.x_root), static_cast<int>(event->motion.y_root));
+                    pointerMoved(static_cast<int>(event->motion.x_root),
+                                 static_cast<int>(event->motion.y_root));
                     handled = wasHidden && pointerVisible_;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     });
     return handled;

@@ -24,7 +24,8 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     readCreateSettings(env_.registry, settings_);
     createLibrary();
     application_.set_title(kApplicationTitle);
-    gtk_widget_realize(GTK_WIDGET(application_.gobj()));  // an X window with the application's title, never shown
+    gtk_widget_realize(
+        GTK_WIDGET(application_.gobj()));  // an X window with the application's title, never shown
     buildLayout();
     // Full screen also without a window manager to maximise it.
     Gdk::Rectangle screen;
@@ -46,14 +47,17 @@ void TnavForm::createLibrary() {
     options.trace = trace;
     options.callMainPage = [this](const std::string& script) { CallMainPage(script); };
     options.parseResultInXml = settings_.ParseResultInXml;
-    library_ = std::make_unique<library::LibraryEngine>(
-        library::buildLibraryEngine(env_.drives, env_.registry, env_.folders.programFolder, std::move(options)));
+    library_ = std::make_unique<library::LibraryEngine>(library::buildLibraryEngine(
+        env_.drives, env_.registry, env_.folders.programFolder, std::move(options)));
     libraryScanning = [this] { return library_->mediabib->ScanRunning(); };
     bridge_ = std::make_unique<BridgeConnection>(*this);
-    downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder, [this](std::string_view l) { LogWrite(l); });
+    downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder,
+                                             [this](std::string_view l) { LogWrite(l); });
 }
 
-library::TVlmmediabib& TnavForm::library() { return *library_->mediabib; }
+library::TVlmmediabib& TnavForm::library() {
+    return *library_->mediabib;
+}
 
 TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
@@ -65,7 +69,9 @@ TnavForm::~TnavForm() {
     env_.log.setLineListener({});
 }
 
-std::filesystem::path TnavForm::startPageFile() const { return env_.folders.hostProgramFolder / "main.html"; }
+std::filesystem::path TnavForm::startPageFile() const {
+    return env_.folders.hostProgramFolder / "main.html";
+}
 
 void TnavForm::deleteStartPage() {
     std::error_code ec;
@@ -104,13 +110,15 @@ void TnavForm::FormShow() {
     registerMainView();
     LogWrite("TnavForm.FormShow.begin");
     LogWrite("TnavForm.FormShow: Program Version : " VLM_VERSION);
-    LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") + (settings_.sendSpaceToFlash ? "TRUE " : "FALSE "));
+    LogWrite(std::string("TnavForm.FormShow: sendSpaceToFlash = ") +
+             (settings_.sendSpaceToFlash ? "TRUE " : "FALSE "));
     banner_.loadPictures(*pictures_);
     banner_.SizeBanner(get_width(), get_height());
     ShowMainView(true);
     launch_.pending = "/SE";
     if (!args_.empty()) ParseCommandLine(args_, launch_);
-    for (const std::string& unknown : unknownSwitches(args_)) LogWrite("TnavForm.FormShow: unknown switch ignored : " + unknown);
+    for (const std::string& unknown : unknownSwitches(args_))
+        LogWrite("TnavForm.FormShow: unknown switch ignored : " + unknown);
     ExtractStartPage();
     navigateToStartPage();
     applyFontZoom(0);
@@ -122,7 +130,8 @@ void TnavForm::FormShow() {
 void TnavForm::RunLaunchSwitch() {
     const LaunchAction action = takeLaunchAction(launch_, env_.registry);
     switch (action.kind) {
-        case LaunchAction::Kind::None: break;
+        case LaunchAction::Kind::None:
+            break;
         case LaunchAction::Kind::MainPageScript:
             CallMainPage(action.text);
             if (onLaunchFunctionSent) onLaunchFunctionSent();
@@ -196,10 +205,12 @@ void TnavForm::forceClose(const std::string& why) {
 void TnavForm::QuitNavigator() {
     closeWatch_.disconnect();
     // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
-    Glib::signal_idle().connect_once(sigc::track_obj([this] {
-        guarded([&] { CloseSequence(); });
-        if (onTerminate) onTerminate();
-    }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            guarded([&] { CloseSequence(); });
+            if (onTerminate) onTerminate();
+        },
+        *this));
 }
 
 void TnavForm::movePointer(int x, int y) {
@@ -247,8 +258,10 @@ void TnavForm::blankViews() {
             if (browsers_.Get(view).browser->readyState() != 4) return false;
         return true;
     };
-    auto tick = Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look at the time
-    while (!allBlank() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    auto tick =
+        Glib::signal_timeout().connect([] { return true; }, 50);  // wakes the loop to look at the time
+    while (!allBlank() && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
     tick.disconnect();
 }
 

@@ -4,17 +4,21 @@
 
 #include <algorithm>
 
-#include "navigator/shell/ShellGeometry.h"
 #include "navigator/shell/BridgeConnection.h"
+#include "navigator/shell/ShellGeometry.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/spatial/Highlight.h"
 #include "navigator/web/PageBridge.h"
 
 namespace vlm::shell {
 
-void TnavForm::setProgress(double fraction) { progress_.set_fraction(std::clamp(fraction, 0.0, 1.0)); }
+void TnavForm::setProgress(double fraction) {
+    progress_.set_fraction(std::clamp(fraction, 0.0, 1.0));
+}
 
-void TnavForm::setStatus(const std::string& text) { status_.set_text(text); }
+void TnavForm::setStatus(const std::string& text) {
+    status_.set_text(text);
+}
 
 void TnavForm::prepareList(int view) {
     TvlmBrowserListItem& item = browsers_.Get(view);
@@ -23,7 +27,9 @@ void TnavForm::prepareList(int view) {
     item.list->Rebuild();
 }
 
-void TnavForm::SetBodyScroll(int view, bool on) { browsers_.Get(view).agent->setBodyScroll(on); }
+void TnavForm::SetBodyScroll(int view, bool on) {
+    browsers_.Get(view).agent->setBodyScroll(on);
+}
 
 void TnavForm::applyFontZoom(int view) {
     if (settings_.FontZoom != -1) browsers_.Get(view).browser->setTextZoom(fontZoomLevel(settings_.FontZoom));
@@ -117,7 +123,8 @@ void TnavForm::addHighlightStyleSheet(int view) {
     // navigator's program folder holds none). Given to the view once, before its first page: added
     // while a page completes, it holds that page's next answers up for seconds.
     browsers_.Get(view).agent->createStyleSheet(
-        spatial::kTopDocument, Glib::filename_to_uri((env_.folders.resourceFolder / "VlmCss.bin").string()).raw());
+        spatial::kTopDocument,
+        Glib::filename_to_uri((env_.folders.resourceFolder / "VlmCss.bin").string()).raw());
 }
 
 void TnavForm::PreparePopupPage(int view) {
@@ -198,9 +205,12 @@ void TnavForm::ReloadStartPage() {
 }
 
 void TnavForm::navigateToStartPage() {
-    if (settings_.builtInStartPage() || foreignStartupPage_) NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
-    else if (!settings_.StartupPage.empty()) NavigateTo(0, settings_.StartupPage);
-    else return;
+    if (settings_.builtInStartPage() || foreignStartupPage_)
+        NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
+    else if (!settings_.StartupPage.empty())
+        NavigateTo(0, settings_.StartupPage);
+    else
+        return;
     startPageLoading_ = true;
 }
 

@@ -27,9 +27,13 @@ namespace {
 
 // Text in a line can come from pages (script errors, delphi_AddLog): a line break in it would start
 // what reads as a line of the navigator's own, so every kind of line break is written out instead.
-constexpr std::pair<std::string_view, std::string_view> kLineBreaks[] = {
-    {"\n", "\\n"}, {"\r", "\\r"}, {"\v", "\\v"}, {"\f", "\\f"},
-    {"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+constexpr std::pair<std::string_view, std::string_view> kLineBreaks[] = {{"\n", "\\n"},
+                                                                         {"\r", "\\r"},
+                                                                         {"\v", "\\v"},
+                                                                         {"\f", "\\f"},
+                                                                         {"\xC2\x85", "\\u0085"},
+                                                                         {"\xE2\x80\xA8", "\\u2028"},
+                                                                         {"\xE2\x80\xA9", "\\u2029"}};
 
 void appendOnOneLine(std::string& line, std::string_view text) {
     for (size_t i = 0; i < text.size();) {

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "navigator/shell/AutomationRegistration.h"
@@ -33,7 +33,8 @@ bool onlyRegistration(const std::vector<std::string>& args, platform::RegistrySt
         const std::string word = text::asciiUpper(text::trim(a));
         if (word == "/REGSERVER" || word == "-REGSERVER") {
             const auto exe = drives.toWindows(platform::currentExecutable());
-            shell::registerAutomation(registry, exe.value_or(platform::currentExecutable().string()), folders.programFolder);
+            shell::registerAutomation(registry, exe.value_or(platform::currentExecutable().string()),
+                                      folders.programFolder);
             return true;
         }
         if (word == "/UNREGSERVER" || word == "-UNREGSERVER") {
@@ -52,7 +53,8 @@ void screenshotAfterLaunch(shell::TnavForm& form, const std::string& file) {
         Glib::signal_timeout().connect_once(
             [&form, file] {
                 webkit_web_view_get_snapshot(
-                    form.mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                    form.mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                    nullptr,
                     [](GObject* view, GAsyncResult* res, gpointer data) {
                         std::unique_ptr<std::string> target(static_cast<std::string*>(data));
                         cairo_surface_t* surface =
@@ -133,7 +135,8 @@ int run(int argc, char** argv) {
     if (const auto status = informationOnly(args)) return *status;
     platform::DriveMap drives = platform::DriveMap::fromEnvironment();
     platform::RegistryStore registry(platform::RegistryStore::defaultFolder());
-    const platform::ProgramFolders folders = platform::locateProgramFolders(drives, platform::currentExecutable());
+    const platform::ProgramFolders folders =
+        platform::locateProgramFolders(drives, platform::currentExecutable());
     if (onlyRegistration(args, registry, drives, folders)) return 0;
 
     setenv("GDK_BACKEND", "x11", 1);
@@ -150,9 +153,10 @@ int run(int argc, char** argv) {
 
     std::error_code ec;
     const char* display = gdk_display_get_name(gdk_display_get_default());
-    platform::SingleInstance instance(
-        platform::SingleInstance::defaultName(platform::SingleInstance::displaySession(display != nullptr ? display : "")));
-    if (instance.claim(args, std::filesystem::current_path(ec).string()) == platform::SingleInstance::Claim::HandedOver) {
+    platform::SingleInstance instance(platform::SingleInstance::defaultName(
+        platform::SingleInstance::displaySession(display != nullptr ? display : "")));
+    if (instance.claim(args, std::filesystem::current_path(ec).string()) ==
+        platform::SingleInstance::Claim::HandedOver) {
         std::cout << "navigatorvlm: handed over to the navigator already running on display "
                   << (display != nullptr ? display : "") << " (process " << instance.handedTo() << ")\n";
         return 0;

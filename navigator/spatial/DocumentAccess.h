@@ -35,7 +35,7 @@ struct ElementBox {
 struct SnapshotLink {
     int index = 0;
     ElementBox box;
-    bool hrefHasFragmentMark = false;  // "#" anywhere in href
+    bool hrefHasFragmentMark = false;     // "#" anywhere in href
     bool markupNamesAreaOrShape = false;  // the upper-cased markup contains "AREA" or "SHAPE"
 };
 
@@ -43,7 +43,7 @@ struct SnapshotField {
     Collection collection = Collection::Input;
     int index = 0;
     ElementBox box;
-    std::string type;  // getAttribute("type"), empty when absent
+    std::string type;   // getAttribute("type"), empty when absent
     std::string value;  // INPUT and TEXTAREA only
 };
 
@@ -57,7 +57,7 @@ struct DocumentSnapshot {
 struct PageSnapshot {
     int framesCount = 0;
     std::vector<std::pair<std::string, std::string>> metas;  // (name, content) in document order
-    std::vector<DocumentSnapshot> frames;  // filled only when framesCount >= 2
+    std::vector<DocumentSnapshot> frames;                    // filled only when framesCount >= 2
     DocumentSnapshot top;
 };
 

@@ -43,10 +43,18 @@ void scrollAndSelect(const FocusTarget& t, Dir d) {
     const ControlSize size = t.document.controlSize();
     const int dx = halfRoundedToEven(size.width), dy = halfRoundedToEven(size.height);
     switch (d) {
-        case Dir::Down: t.document.scrollBy(0, dy); break;
-        case Dir::Up: t.document.scrollBy(0, -dy); break;
-        case Dir::Right: t.document.scrollBy(dx, 0); break;
-        case Dir::Left: t.document.scrollBy(-dx, 0); break;
+        case Dir::Down:
+            t.document.scrollBy(0, dy);
+            break;
+        case Dir::Up:
+            t.document.scrollBy(0, -dy);
+            break;
+        case Dir::Right:
+            t.document.scrollBy(dx, 0);
+            break;
+        case Dir::Left:
+            t.document.scrollBy(-dx, 0);
+            break;
     }
     info(d).selectOp(t.list, visibleRectOf(t.document), t.list.Highlighted);
 }
@@ -71,8 +79,10 @@ bool moveForward(const FocusTarget& t, Dir d) {
 
 void moveUp(const FocusTarget& t) {
     if (VlmHtmlListItem* n = neighbourOfHighlighted(t, Dir::Up)) {
-        if (visible(*n, visibleRectOf(t.document))) HighlightItem(*n);
-        else scrollAndSelect(t, Dir::Up);
+        if (visible(*n, visibleRectOf(t.document)))
+            HighlightItem(*n);
+        else
+            scrollAndSelect(t, Dir::Up);
         return;
     }
     if (t.document.scrollOffsets().top > 0) {
@@ -81,15 +91,20 @@ void moveUp(const FocusTarget& t) {
     }
     const bool wasHighlighted = t.list.Highlighted != nullptr;
     ClearHighlight(t.list);
-    if (!t.shell.popupTabsShown()) t.shell.ActionFocusBandeau();
-    else if (wasHighlighted) t.shell.focusCloseButton();
-    else t.shell.focusTabs();
+    if (!t.shell.popupTabsShown())
+        t.shell.ActionFocusBandeau();
+    else if (wasHighlighted)
+        t.shell.focusCloseButton();
+    else
+        t.shell.focusTabs();
 }
 
 void moveLeft(const FocusTarget& t) {
     if (VlmHtmlListItem* n = neighbourOfHighlighted(t, Dir::Left)) {
-        if (visible(*n, visibleRectOf(t.document))) HighlightItem(*n);
-        else scrollAndSelect(t, Dir::Left);
+        if (visible(*n, visibleRectOf(t.document)))
+            HighlightItem(*n);
+        else
+            scrollAndSelect(t, Dir::Left);
         return;
     }
     if (t.document.scrollOffsets().left > 0) scrollAndSelect(t, Dir::Left);
@@ -107,17 +122,29 @@ void focusCommand(const FocusTarget& t, Dir d) {
         case Dir::Right:
             if (!moveForward(t, d)) return;  // a page still loading: no end line
             break;
-        case Dir::Up: moveUp(t); break;
-        case Dir::Left: moveLeft(t); break;
+        case Dir::Up:
+            moveUp(t);
+            break;
+        case Dir::Left:
+            moveLeft(t);
+            break;
     }
     trace(t, d, "end");
 }
 
 }  // namespace
 
-void WebBrowserFocusUp(const FocusTarget& target) { focusCommand(target, Dir::Up); }
-void WebBrowserFocusDown(const FocusTarget& target) { focusCommand(target, Dir::Down); }
-void WebBrowserFocusLeft(const FocusTarget& target) { focusCommand(target, Dir::Left); }
-void WebBrowserFocusRight(const FocusTarget& target) { focusCommand(target, Dir::Right); }
+void WebBrowserFocusUp(const FocusTarget& target) {
+    focusCommand(target, Dir::Up);
+}
+void WebBrowserFocusDown(const FocusTarget& target) {
+    focusCommand(target, Dir::Down);
+}
+void WebBrowserFocusLeft(const FocusTarget& target) {
+    focusCommand(target, Dir::Left);
+}
+void WebBrowserFocusRight(const FocusTarget& target) {
+    focusCommand(target, Dir::Right);
+}
 
 }  // namespace vlm::spatial

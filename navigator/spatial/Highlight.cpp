@@ -13,9 +13,13 @@ DocumentAccess& documentOf(const VlmHtmlListItem& item) {
     return *doc;
 }
 
-bool isField(std::string_view kind) { return kind == "INPUT" || kind == "TEXTAREA" || kind == "SELECT"; }
+bool isField(std::string_view kind) {
+    return kind == "INPUT" || kind == "TEXTAREA" || kind == "SELECT";
+}
 
-bool hasValue(const VlmHtmlListItem& item) { return item.Kind == "INPUT" || item.Kind == "TEXTAREA"; }
+bool hasValue(const VlmHtmlListItem& item) {
+    return item.Kind == "INPUT" || item.Kind == "TEXTAREA";
+}
 
 // First key compared one way, ties on the second key going to the smaller one, full ties to the earlier.
 enum class Order { Smallest, Largest };
@@ -70,8 +74,9 @@ void HighlightItem(VlmHtmlListItem& item) {
     VlmHtmlList& list = *item.Owner;
     DocumentAccess& doc = documentOf(item);
     if (list.SavedFieldIndex != -1 && isField(list.HighlightedKind)) {
-        doc.setCssText({list.SavedFieldDocument, *collectionOfKind(list.HighlightedKind), list.SavedFieldIndex},
-                       list.SavedFieldStyle);
+        doc.setCssText(
+            {list.SavedFieldDocument, *collectionOfKind(list.HighlightedKind), list.SavedFieldIndex},
+            list.SavedFieldStyle);
     }
     if (item.isLink()) {
         list.HighlightedKind = "LINKS";

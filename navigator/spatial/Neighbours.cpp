@@ -61,20 +61,33 @@ void edgePoints(const VlmHtmlListItem& it, Direction side, Point out[3]) {
     const std::int64_t midY = top + halfRoundedToEven(it.Height);
     const std::int64_t midX = left + halfRoundedToEven(it.Width);
     switch (side) {
-        case kRight: out[0] = {right, top}, out[1] = {right, midY}, out[2] = {right, bottom}; break;
-        case kLeft: out[0] = {left, top}, out[1] = {left, midY}, out[2] = {left, bottom}; break;
-        case kUp: out[0] = {left, top}, out[1] = {midX, top}, out[2] = {right, top}; break;
-        case kDown: out[0] = {left, bottom}, out[1] = {midX, bottom}, out[2] = {right, bottom}; break;
-        case kDirections: break;
+        case kRight:
+            out[0] = {right, top}, out[1] = {right, midY}, out[2] = {right, bottom};
+            break;
+        case kLeft:
+            out[0] = {left, top}, out[1] = {left, midY}, out[2] = {left, bottom};
+            break;
+        case kUp:
+            out[0] = {left, top}, out[1] = {midX, top}, out[2] = {right, top};
+            break;
+        case kDown:
+            out[0] = {left, bottom}, out[1] = {midX, bottom}, out[2] = {right, bottom};
+            break;
+        case kDirections:
+            break;
     }
 }
 
 Direction opposite(Direction d) {
     switch (d) {
-        case kRight: return kLeft;
-        case kLeft: return kRight;
-        case kUp: return kDown;
-        default: return kUp;
+        case kRight:
+            return kLeft;
+        case kLeft:
+            return kRight;
+        case kUp:
+            return kDown;
+        default:
+            return kUp;
     }
 }
 
@@ -96,22 +109,27 @@ int edgeDistance(const VlmHtmlListItem& c, const VlmHtmlListItem& p, Direction d
     return static_cast<int>(std::nearbyintl(best));
 }
 
-
 // An item's box as closed spans, wide enough that edges of extreme boxes cannot overflow.
 struct Spans {
     std::int64_t left, right, top, bottom;
     bool qualifies(const Spans& c, Direction d) const {
         switch (d) {
-            case kRight: return left >= c.right;
-            case kLeft: return c.left >= right;
-            case kUp: return c.top >= bottom;
-            case kDown: return top >= c.bottom;
-            case kDirections: break;
+            case kRight:
+                return left >= c.right;
+            case kLeft:
+                return c.left >= right;
+            case kUp:
+                return c.top >= bottom;
+            case kDown:
+                return top >= c.bottom;
+            case kDirections:
+                break;
         }
         return false;
     }
     bool inBand(const Spans& c, Direction d) const {
-        return d == kRight || d == kLeft ? c.top <= bottom && top <= c.bottom : c.left <= right && left <= c.right;
+        return d == kRight || d == kLeft ? c.top <= bottom && top <= c.bottom
+                                         : c.left <= right && left <= c.right;
     }
 };
 
@@ -123,7 +141,8 @@ public:
         : from_(from), to_(to) {
         order_.resize(spans.size());
         for (size_t k = 0; k < spans.size(); ++k) order_[k] = static_cast<std::uint32_t>(k);
-        std::sort(order_.begin(), order_.end(), [&](auto a, auto b) { return spans[a].*from < spans[b].*from; });
+        std::sort(order_.begin(), order_.end(),
+                  [&](auto a, auto b) { return spans[a].*from < spans[b].*from; });
         starts_.reserve(spans.size());
         for (auto k : order_) {
             starts_.push_back(spans[k].*from);
@@ -172,7 +191,8 @@ std::vector<Spans> spansOf(const VlmHtmlList& list) {
     std::vector<Spans> spans;
     spans.reserve(list.Items.size());
     for (const auto& it : list.Items)
-        spans.push_back({it->Left, std::int64_t{it->Left} + it->Width, it->Top, std::int64_t{it->Top} + it->Height});
+        spans.push_back(
+            {it->Left, std::int64_t{it->Left} + it->Width, it->Top, std::int64_t{it->Top} + it->Height});
     return spans;
 }
 
@@ -197,14 +217,17 @@ public:
         rows_.overlapping(spans_, cs.top, cs.bottom, near_);
         for (std::uint32_t k : near_) {
             if (k == ci) continue;
-            if (spans_[k].qualifies(cs, kRight)) band_[kRight].push_back({primary(cs, spans_[k], kRight), 0, item(k)});
-            if (spans_[k].qualifies(cs, kLeft)) band_[kLeft].push_back({primary(cs, spans_[k], kLeft), 0, item(k)});
+            if (spans_[k].qualifies(cs, kRight))
+                band_[kRight].push_back({primary(cs, spans_[k], kRight), 0, item(k)});
+            if (spans_[k].qualifies(cs, kLeft))
+                band_[kLeft].push_back({primary(cs, spans_[k], kLeft), 0, item(k)});
         }
         columns_.overlapping(spans_, cs.left, cs.right, near_);
         for (std::uint32_t k : near_) {
             if (k == ci) continue;
             if (spans_[k].qualifies(cs, kUp)) band_[kUp].push_back({primary(cs, spans_[k], kUp), 0, item(k)});
-            if (spans_[k].qualifies(cs, kDown)) band_[kDown].push_back({primary(cs, spans_[k], kDown), 0, item(k)});
+            if (spans_[k].qualifies(cs, kDown))
+                band_[kDown].push_back({primary(cs, spans_[k], kDown), 0, item(k)});
         }
         // The item itself qualifies in a direction when it has no width or height; it is never a candidate.
         auto beyond = [&](size_t count, Direction d) { return count - (cs.qualifies(cs, d) ? 1 : 0); };
@@ -218,11 +241,20 @@ private:
     static int primary(const Spans& c, const Spans& p, Direction d) {
         std::int64_t v = 0;
         switch (d) {
-            case kRight: v = c.left - p.left; break;
-            case kLeft: v = c.left - p.right; break;
-            case kUp: v = c.top - p.top; break;
-            case kDown: v = c.bottom - p.top; break;
-            case kDirections: break;
+            case kRight:
+                v = c.left - p.left;
+                break;
+            case kLeft:
+                v = c.left - p.right;
+                break;
+            case kUp:
+                v = c.top - p.top;
+                break;
+            case kDown:
+                v = c.bottom - p.top;
+                break;
+            case kDirections:
+                break;
         }
         return clampToInt(v < 0 ? -v : v);
     }
@@ -238,7 +270,8 @@ private:
         free_.clear();
         for (size_t k = 0; k < spans_.size(); ++k) {
             if (k == ci || !spans_[k].qualifies(cs, d) || spans_[k].inBand(cs, d)) continue;
-            free_.push_back({2147483647, edgeDistance(*list_.Items[ci], *list_.Items[k], d), list_.Items[k].get()});
+            free_.push_back(
+                {2147483647, edgeDistance(*list_.Items[ci], *list_.Items[k], d), list_.Items[k].get()});
         }
         return firstAfterHoareQuickSort(free_, &VlmHtmlListDstItem::Distance);
     }
@@ -254,7 +287,9 @@ private:
 
 }  // namespace
 
-int halfRoundedToEven(int n) { return static_cast<int>(std::nearbyint(n / 2.0)); }
+int halfRoundedToEven(int n) {
+    return static_cast<int>(std::nearbyint(n / 2.0));
+}
 
 void hoareQuickSort(std::vector<VlmHtmlListDstItem>& list, DstKey key) {
     if (list.size() > 1) quickSort(list, key, 0, static_cast<int>(list.size()) - 1);
@@ -266,8 +301,10 @@ VlmHtmlListItem* firstAfterHoareQuickSort(std::vector<VlmHtmlListDstItem>& list,
     size_t best = 0;
     int ties = 1;
     for (size_t k = 1; k < list.size(); ++k) {
-        if (list[k].*key < list[best].*key) best = k, ties = 1;
-        else if (list[k].*key == list[best].*key) ++ties;
+        if (list[k].*key < list[best].*key)
+            best = k, ties = 1;
+        else if (list[k].*key == list[best].*key)
+            ++ties;
     }
     if (ties == 1) return list[best].Item;
     // Nothing reaches the first place after the first partition's left part is sorted, so following

@@ -40,10 +40,14 @@ bool fieldIsHidden(const SnapshotField& field) {
 
 std::string_view kindName(Collection c) {
     switch (c) {
-        case Collection::Links: return "LINKS";
-        case Collection::Input: return "INPUT";
-        case Collection::TextArea: return "TEXTAREA";
-        case Collection::Select: return "SELECT";
+        case Collection::Links:
+            return "LINKS";
+        case Collection::Input:
+            return "INPUT";
+        case Collection::TextArea:
+            return "TEXTAREA";
+        case Collection::Select:
+            return "SELECT";
     }
     return "";
 }
@@ -103,7 +107,9 @@ void VlmHtmlList::Rebuild() {
             const DocumentSnapshot& doc = page.frames[i];
             if (!doc.readable) {
                 // Another origin's frame cannot be read; its elements are simply not reachable.
-                if (trace_) trace_("VlmHtmlList.Rebuild : frame " + std::to_string(frame) + " skipped : " + doc.error);
+                if (trace_)
+                    trace_("VlmHtmlList.Rebuild : frame " + std::to_string(frame) +
+                           " skipped : " + doc.error);
                 continue;
             }
             document_->createStyleSheet(frame, StyleSheetUrl);

@@ -34,8 +34,9 @@ void onScriptDone(GObject* source, GAsyncResult* res, gpointer data) {
     delete holder;
     GError* err = nullptr;
     auto* view = WEBKIT_WEB_VIEW(source);
-    JSCValue* value = call->functionCall ? webkit_web_view_call_async_javascript_function_finish(view, res, &err)
-                                         : webkit_web_view_evaluate_javascript_finish(view, res, &err);
+    JSCValue* value = call->functionCall
+                          ? webkit_web_view_call_async_javascript_function_finish(view, res, &err)
+                          : webkit_web_view_evaluate_javascript_finish(view, res, &err);
     if (err != nullptr) {
         call->failed = true;
         call->error = err->message;
@@ -66,8 +67,8 @@ gboolean onTimeout(gpointer data) {
 BrowserView::BrowserView(WebKitWebView* relatedTo) {
     content_ = webkit_user_content_manager_new();
     if (relatedTo != nullptr) {
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo, "user-content-manager",
-                                             content_, nullptr));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo,
+                                             "user-content-manager", content_, nullptr));
     } else {
         view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
     }
@@ -87,19 +88,22 @@ bool isDownload(WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    const char* disposition = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
     return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && isDownload(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+        isDownload(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
         webkit_policy_decision_download(decision);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && events.beforeNavigate) {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const gchar* uri = webkit_uri_request_get_uri(request);
         events.beforeNavigate(uri != nullptr ? uri : "");
@@ -109,7 +113,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 void onProgress(GObject* object, GParamSpec*, gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
-    if (events.progress) events.progress(webkit_web_view_get_estimated_load_progress(WEBKIT_WEB_VIEW(object)));
+    if (events.progress)
+        events.progress(webkit_web_view_get_estimated_load_progress(WEBKIT_WEB_VIEW(object)));
 }
 
 void onTitle(GObject* object, GParamSpec*, gpointer self) {
@@ -133,19 +138,29 @@ LoadFailure loadFailureOf(const GError* error) {
     if (error->domain == G_TLS_ERROR) return LoadFailure::Insecure;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::Refused;
-            case G_IO_ERROR_TIMED_OUT: return LoadFailure::TimedOut;
-            case G_IO_ERROR_NETWORK_UNREACHABLE: case G_IO_ERROR_HOST_UNREACHABLE: return LoadFailure::NoNetwork;
-            case G_IO_ERROR_NOT_FOUND: return LoadFailure::NoFile;
-            default: return LoadFailure::Other;
+            case G_IO_ERROR_CONNECTION_REFUSED:
+                return LoadFailure::Refused;
+            case G_IO_ERROR_TIMED_OUT:
+                return LoadFailure::TimedOut;
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+            case G_IO_ERROR_HOST_UNREACHABLE:
+                return LoadFailure::NoNetwork;
+            case G_IO_ERROR_NOT_FOUND:
+                return LoadFailure::NoFile;
+            default:
+                return LoadFailure::Other;
         }
     }
     if (error->domain == WEBKIT_NETWORK_ERROR) {
         switch (error->code) {
-            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return LoadFailure::NoFile;
-            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return LoadFailure::Unsupported;
-            case WEBKIT_NETWORK_ERROR_TRANSPORT: return LoadFailure::NoNetwork;
-            default: return LoadFailure::Other;
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+                return LoadFailure::NoFile;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+                return LoadFailure::Unsupported;
+            case WEBKIT_NETWORK_ERROR_TRANSPORT:
+                return LoadFailure::NoNetwork;
+            default:
+                return LoadFailure::Other;
         }
     }
     return LoadFailure::Other;
@@ -153,13 +168,15 @@ LoadFailure loadFailureOf(const GError* error) {
 
 }  // namespace
 
-gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+gboolean BrowserView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                   gpointer self) {
     auto* me = static_cast<BrowserView*>(self);
     me->lastLoadFailed_ = true;
     auto& events = me->events();
     // A load replaced by another one is not a failure anyone needs to hear of.
     const bool replaced = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                          g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+                          g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     const std::string address = uri != nullptr ? uri : "";
     if (!replaced && events.loadFailed) events.loadFailed(address, error->message);
     if (replaced) return FALSE;
@@ -182,12 +199,15 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer sel
     auto& events = static_cast<BrowserView*>(self)->events();
     const char* kind = "alert";
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT: break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            break;
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
             kind = "confirm";
             webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
             break;
-        case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = "prompt"; break;  // unanswered: the page gets null
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            kind = "prompt";
+            break;  // unanswered: the page gets null
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             kind = "beforeunload";
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -233,7 +253,9 @@ void BrowserView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer 
             me->lastLoadFailed_ = false;
             if (me->events_.loadStarted) me->events_.loadStarted();
             break;
-        case WEBKIT_LOAD_REDIRECTED: me->readyState_ = 1; break;
+        case WEBKIT_LOAD_REDIRECTED:
+            me->readyState_ = 1;
+            break;
         case WEBKIT_LOAD_COMMITTED:
             me->readyState_ = 3;
             if (me->events_.loadCommitted) me->events_.loadCommitted();
@@ -267,12 +289,14 @@ std::string BrowserView::uri() const {
 
 bool BrowserView::waitLoaded(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (readyState_ != 4 && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    while (readyState_ != 4 && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
     return readyState_ == 4;
 }
 
-std::string BrowserView::runSync(const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
-                                 bool functionCall, std::chrono::milliseconds timeout) {
+std::string BrowserView::runSync(
+    const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start, bool functionCall,
+    std::chrono::milliseconds timeout) {
     if (pageWaiting_) throw ScriptError("the page is waiting in a call of its own");
     auto call = std::make_shared<PendingCall>();
     call->functionCall = functionCall;
@@ -291,7 +315,8 @@ std::string BrowserView::runSync(const std::function<void(GCancellable*, GAsyncR
     const bool finished = call->finished;
     if (!finished) g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
-    if (!finished) throw ScriptTimeout("the page did not answer within " + std::to_string(timeout.count()) + " ms");
+    if (!finished)
+        throw ScriptTimeout("the page did not answer within " + std::to_string(timeout.count()) + " ms");
     if (call->failed) throw ScriptError(call->error);
     return std::move(call->result);
 }
@@ -302,7 +327,8 @@ std::string BrowserView::evalSync(std::string_view script, const std::string& wo
     return runSync(
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
             webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()),
-                                                world.empty() ? nullptr : world.c_str(), nullptr, c, cb, data);
+                                                world.empty() ? nullptr : world.c_str(), nullptr, c, cb,
+                                                data);
         },
         false, timeout);
 }
@@ -321,9 +347,9 @@ std::string BrowserView::callSync(std::string_view body,
     const std::string code(body);
     return runSync(
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-            webkit_web_view_call_async_javascript_function(view_, code.c_str(), static_cast<gssize>(code.size()),
-                                                           arguments, world.empty() ? nullptr : world.c_str(),
-                                                           nullptr, c, cb, data);
+            webkit_web_view_call_async_javascript_function(
+                view_, code.c_str(), static_cast<gssize>(code.size()), arguments,
+                world.empty() ? nullptr : world.c_str(), nullptr, c, cb, data);
         },
         true, timeout);
 }
@@ -359,8 +385,8 @@ void BrowserView::execScript(std::string_view script, std::function<void(const s
                              std::function<void()> ran) {
     const std::string code(script);
     auto* handler = new ExecHandler{alive_, std::move(failed), std::move(ran)};
-    webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr, nullptr,
-                                        nullptr, &onExecDone, handler);
+    webkit_web_view_evaluate_javascript(view_, code.c_str(), static_cast<gssize>(code.size()), nullptr,
+                                        nullptr, nullptr, &onExecDone, handler);
 }
 
 void BrowserView::sendKey(guint keyval, GdkEventType type) {
@@ -374,7 +400,8 @@ void BrowserView::sendKey(guint keyval, GdkEventType type) {
     event->key.keyval = keyval;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) &&
+        count > 0)
         event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
@@ -392,7 +419,8 @@ void BrowserView::clickAt(int screenX, int screenY) {
     if (window == nullptr) return;
     int originX = 0, originY = 0;
     gdk_window_get_origin(window, &originX, &originY);
-    const int width = gtk_widget_get_allocated_width(widget()), height = gtk_widget_get_allocated_height(widget());
+    const int width = gtk_widget_get_allocated_width(widget()),
+              height = gtk_widget_get_allocated_height(widget());
     GdkDisplay* display = gdk_window_get_display(window);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
         GdkEvent* event = gdk_event_new(type);
@@ -410,28 +438,33 @@ void BrowserView::clickAt(int screenX, int screenY) {
     }
 }
 
-void BrowserView::setTextZoom(double level) { webkit_web_view_set_zoom_level(view_, level); }
+void BrowserView::setTextZoom(double level) {
+    webkit_web_view_set_zoom_level(view_, level);
+}
 
 void BrowserView::addUserScript(std::string_view source, bool allFrames, const std::string& world) {
     const std::string code(source);
-    const auto frames = allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    const auto frames =
+        allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     const auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
     WebKitUserScript* script =
-        world.empty() ? webkit_user_script_new(code.c_str(), frames, when, nullptr, nullptr)
-                      : webkit_user_script_new_for_world(code.c_str(), frames, when, world.c_str(), nullptr, nullptr);
+        world.empty()
+            ? webkit_user_script_new(code.c_str(), frames, when, nullptr, nullptr)
+            : webkit_user_script_new_for_world(code.c_str(), frames, when, world.c_str(), nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
 }
 
 void BrowserView::addStyleSheet(std::string_view css) {
     const std::string text(css);
-    WebKitUserStyleSheet* sheet =
-        webkit_user_style_sheet_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content_, sheet);
     webkit_user_style_sheet_unref(sheet);
 }
 
-void BrowserView::addStyleSheetFile(const std::string& hostPath) { addStyleSheet(fs::readWholeFile(hostPath)); }
+void BrowserView::addStyleSheetFile(const std::string& hostPath) {
+    addStyleSheet(fs::readWholeFile(hostPath));
+}
 
 }  // namespace vlm::web

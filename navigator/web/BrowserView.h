@@ -28,11 +28,11 @@ public:
 
 // What a view reports to its owner. Every handler is optional.
 struct BrowserEvents {
-    std::function<void()> loadStarted;     // a new document is being fetched
-    std::function<void()> loadCommitted;   // its first data arrived
-    std::function<void()> loadFinished;    // the top document is complete
+    std::function<void()> loadStarted;                       // a new document is being fetched
+    std::function<void()> loadCommitted;                     // its first data arrived
+    std::function<void()> loadFinished;                      // the top document is complete
     std::function<void(const std::string&)> beforeNavigate;  // the address about to be loaded
-    std::function<void(double)> progress;  // 0 to 1
+    std::function<void(double)> progress;                    // 0 to 1
     std::function<void(const std::string&)> titleChanged;
     // A page asks for a new window: return the view (created related to this one) that shows it,
     // or none to refuse.
@@ -70,7 +70,8 @@ public:
     void setShowErrorPages(bool on) { showErrorPages_ = on; }
     // The page shown instead of WebKit's own when a load fails (and error pages are on); it stands
     // at the failed address, so going back and reloading work on it as on the page that failed.
-    using ErrorPageMaker = std::function<std::string(const std::string& uri, LoadFailure kind, const std::string& message)>;
+    using ErrorPageMaker =
+        std::function<std::string(const std::string& uri, LoadFailure kind, const std::string& message)>;
     void setErrorPage(ErrorPageMaker maker) { errorPage_ = std::move(maker); }
     // Runs the main loop until the page has completely loaded or the time is up; true when loaded.
     bool waitLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -80,7 +81,8 @@ public:
                          std::chrono::milliseconds timeout = kDefaultTimeout);
     // Runs a function body whose string arguments are passed as data, never as script text; returns
     // the function's result converted to text.
-    std::string callSync(std::string_view body, std::initializer_list<std::pair<const char*, std::string_view>> args,
+    std::string callSync(std::string_view body,
+                         std::initializer_list<std::pair<const char*, std::string_view>> args,
                          const std::string& world, std::chrono::milliseconds timeout = kDefaultTimeout);
     // Runs a script in the page without waiting for it; its result is dropped, a failure goes to
     // failed when given, and ran is told once the page has run it.
@@ -94,7 +96,9 @@ public:
     void terminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
     // Whether a page left for another is kept to come back to; a page kept so would come back
     // without being made anew.
-    void setPageCache(bool on) { webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), on); }
+    void setPageCache(bool on) {
+        webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), on);
+    }
 
     // Input the program itself gives the page, delivered straight to the view's widget: a key going
     // down or up, a key typed (down then up), a left click at a screen position (clamped into the view).
@@ -105,7 +109,7 @@ public:
     // Zooms text only, leaving pictures and layout boxes at their size.
     void setTextZoom(double level);
     void addUserScript(std::string_view source, bool allFrames, const std::string& world = {});
-    void addStyleSheet(std::string_view css);  // applies to every frame of every page of the view
+    void addStyleSheet(std::string_view css);             // applies to every frame of every page of the view
     void addStyleSheetFile(const std::string& hostPath);  // throws std::runtime_error when unreadable
 
     BrowserEvents& events() { return events_; }

@@ -76,7 +76,9 @@ PageAgent::UrlResolver fileUrlResolver(const platform::DriveMap& drives) {
     };
 }
 
-std::string pageAgentScript() { return webScript("page-agent.js"); }
+std::string pageAgentScript() {
+    return webScript("page-agent.js");
+}
 
 std::string webScript(const std::string& name) {
     static const bool registered = (vlm_web_register_resource(), true);
@@ -95,15 +97,16 @@ PageAgent::PageAgent(BrowserView& view, UrlResolver resolver)
     : view_(view), resolver_(resolver ? std::move(resolver) : UrlResolver(&hostPathOfFileUrl)) {
     static const std::string script = pageAgentScript();
     view_.addUserScript(script, false, kWorld);
-    webkit_user_content_manager_register_script_message_handler_in_world(view_.contentManager(), "vlmEvents", kWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(view_.contentManager(), "vlmEvents",
+                                                                         kWorld);
     messageHandler_ = g_signal_connect(view_.contentManager(), "script-message-received::vlmEvents",
                                        G_CALLBACK(&PageAgent::onMessage), this);
 }
 
 PageAgent::~PageAgent() {
     g_signal_handler_disconnect(view_.contentManager(), messageHandler_);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(view_.contentManager(), "vlmEvents",
-                                                                            kWorld);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(view_.contentManager(),
+                                                                           "vlmEvents", kWorld);
 }
 
 void PageAgent::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
@@ -115,14 +118,17 @@ void PageAgent::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* res
     if (!message.is_object()) return;
     const std::string type = message.value("type", std::string());
     if (type == "error" && agent->events_.scriptError) {
-        agent->events_.scriptError({message.value("message", std::string()), message.value("url", std::string()),
-                                    message.value("line", 0), message.value("column", 0)});
+        agent->events_.scriptError({message.value("message", std::string()),
+                                    message.value("url", std::string()), message.value("line", 0),
+                                    message.value("column", 0)});
     } else if (type == "anchor" && agent->events_.anchorClicked) {
         agent->events_.anchorClicked(message.value("name", std::string()));
     }
 }
 
-void PageAgent::setBodyScroll(bool on) { run("setBodyScroll", json{{"on", on}}.dump()); }
+void PageAgent::setBodyScroll(bool on) {
+    run("setBodyScroll", json{{"on", on}}.dump());
+}
 
 bool PageAgent::bindAnchor(const std::string& name) {
     return json::parse(run("bindAnchor", json{{"name", name}}.dump())).get<bool>();
@@ -130,14 +136,16 @@ bool PageAgent::bindAnchor(const std::string& name) {
 
 std::string PageAgent::run(const char* operation, const std::string& argsJson) {
     try {
-        return view_.callSync("return __vlmAgent.run(operation, args);", {{"operation", operation}, {"args", argsJson}},
-                              kWorld, timeout_);
+        return view_.callSync("return __vlmAgent.run(operation, args);",
+                              {{"operation", operation}, {"args", argsJson}}, kWorld, timeout_);
     } catch (const ScriptError& e) {
         throw DocumentError(std::string(operation) + ": " + e.what());
     }
 }
 
-int PageAgent::readyState() { return view_.readyState(); }
+int PageAgent::readyState() {
+    return view_.readyState();
+}
 
 spatial::ControlSize PageAgent::controlSize() {
     return {gtk_widget_get_allocated_width(view_.widget()), gtk_widget_get_allocated_height(view_.widget())};
@@ -148,7 +156,8 @@ spatial::PageSnapshot PageAgent::snapshot() {
         const json page = json::parse(run("snapshot", "{}"));
         spatial::PageSnapshot out;
         out.framesCount = page.at("framesCount").get<int>();
-        for (const json& m : page.at("metas")) out.metas.emplace_back(m.at(0).get<std::string>(), m.at(1).get<std::string>());
+        for (const json& m : page.at("metas"))
+            out.metas.emplace_back(m.at(0).get<std::string>(), m.at(1).get<std::string>());
         for (const json& f : page.at("frames")) out.frames.push_back(documentFrom(f));
         out.top = documentFrom(page.at("top"));
         return out;
@@ -166,9 +175,13 @@ spatial::ScrollOffsets PageAgent::scrollOffsets() {
     }
 }
 
-void PageAgent::scrollBy(int dx, int dy) { run("scrollBy", json{{"dx", dx}, {"dy", dy}}.dump()); }
+void PageAgent::scrollBy(int dx, int dy) {
+    run("scrollBy", json{{"dx", dx}, {"dy", dy}}.dump());
+}
 
-void PageAgent::focusControl() { gtk_widget_grab_focus(view_.widget()); }
+void PageAgent::focusControl() {
+    gtk_widget_grab_focus(view_.widget());
+}
 
 void PageAgent::createStyleSheet(int, std::string_view url) {
     // The sheet is a user style sheet of the view: it applies to every frame at once, so one addition
@@ -185,7 +198,8 @@ void PageAgent::createStyleSheet(int, std::string_view url) {
 }
 
 void PageAgent::highlightLink(std::optional<spatial::ElementRef> previous, spatial::ElementRef link) {
-    run("highlightLink", json{{"previous", previous ? refJson(*previous) : json()}, {"link", refJson(link)}}.dump());
+    run("highlightLink",
+        json{{"previous", previous ? refJson(*previous) : json()}, {"link", refJson(link)}}.dump());
 }
 
 std::string PageAgent::replaceFieldStyle(spatial::ElementRef field, std::string_view style) {
@@ -197,16 +211,21 @@ void PageAgent::setCssText(spatial::ElementRef element, std::string_view style) 
     run("setCssText", json{{"ref", refJson(element)}, {"style", style}}.dump());
 }
 
-void PageAgent::blur(spatial::ElementRef element) { run("blur", json{{"ref", refJson(element)}}.dump()); }
+void PageAgent::blur(spatial::ElementRef element) {
+    run("blur", json{{"ref", refJson(element)}}.dump());
+}
 
-void PageAgent::click(spatial::ElementRef element) { run("click", json{{"ref", refJson(element)}}.dump()); }
+void PageAgent::click(spatial::ElementRef element) {
+    run("click", json{{"ref", refJson(element)}}.dump());
+}
 
 std::string PageAgent::value(spatial::ElementRef field) {
     return json::parse(run("value", json{{"ref", refJson(field)}}.dump())).get<std::string>();
 }
 
 std::string PageAgent::setValue(spatial::ElementRef field, std::string_view text) {
-    return json::parse(run("setValue", json{{"ref", refJson(field)}, {"text", text}}.dump())).get<std::string>();
+    return json::parse(run("setValue", json{{"ref", refJson(field)}, {"text", text}}.dump()))
+        .get<std::string>();
 }
 
 }  // namespace vlm::web

@@ -61,7 +61,9 @@ PageBridge& PageBridge::instance(const std::filesystem::path& extensionsFolder) 
     return *gInstance;
 }
 
-PageBridge* PageBridge::existing() { return gInstance; }
+PageBridge* PageBridge::existing() {
+    return gInstance;
+}
 
 PageBridge::PageBridge(const std::filesystem::path& extensionsFolder) {
     introspection_ = g_dbus_node_info_new_for_xml(protocol::kIntrospection, nullptr);
@@ -70,8 +72,8 @@ PageBridge::PageBridge(const std::filesystem::path& extensionsFolder) {
     // An abstract socket with a random name, open to the web processes of this program only.
     GDBusAuthObserver* observer = g_dbus_auth_observer_new();
     g_signal_connect(observer, "authorize-authenticated-peer", G_CALLBACK(onAuthorizePeer), nullptr);
-    server_ = g_dbus_server_new_sync("unix:tmpdir=/tmp", G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER, guid,
-                                     observer, nullptr, &error);
+    server_ = g_dbus_server_new_sync("unix:tmpdir=/tmp", G_DBUS_SERVER_FLAGS_AUTHENTICATION_REQUIRE_SAME_USER,
+                                     guid, observer, nullptr, &error);
     g_object_unref(observer);
     g_free(guid);
     if (server_ == nullptr) {
@@ -83,15 +85,17 @@ PageBridge::PageBridge(const std::filesystem::path& extensionsFolder) {
     g_dbus_server_start(server_);
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_set_web_extensions_directory(context, extensionsFolder.c_str());
-    g_signal_connect_data(context, "initialize-web-extensions", G_CALLBACK(onInitializeWebExtensions),
-                          g_strdup(g_dbus_server_get_client_address(server_)),
-                          [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        context, "initialize-web-extensions", G_CALLBACK(onInitializeWebExtensions),
+        g_strdup(g_dbus_server_get_client_address(server_)), [](gpointer data, GClosure*) { g_free(data); },
+        GConnectFlags(0));
 }
 
 gboolean PageBridge::onNewConnection(GDBusServer*, GDBusConnection* connection, gpointer self) {
     auto* me = static_cast<PageBridge*>(self);
-    if (g_dbus_connection_register_object(connection, protocol::kObjectPath, me->introspection_->interfaces[0],
-                                          vtable(), me, nullptr, nullptr) == 0)
+    if (g_dbus_connection_register_object(connection, protocol::kObjectPath,
+                                          me->introspection_->interfaces[0], vtable(), me, nullptr,
+                                          nullptr) == 0)
         return FALSE;
     me->connections_.push_back(G_DBUS_CONNECTION(g_object_ref(connection)));
     g_signal_connect(connection, "closed", G_CALLBACK(&PageBridge::onClosed), me);

@@ -9,9 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
-#include <list>
 #include <vector>
 
 namespace vlm::web {
@@ -38,7 +38,9 @@ public:
     // Whether the view's current top document was given the bridge; none while no document has been
     // reported for the view (the module is not loaded, or the view has not made one yet).
     std::optional<bool> documentTrusted(WebKitWebView* view) const;
-    std::string address() const { return server_ != nullptr ? g_dbus_server_get_client_address(server_) : ""; }
+    std::string address() const {
+        return server_ != nullptr ? g_dbus_server_get_client_address(server_) : "";
+    }
 
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
@@ -54,8 +56,8 @@ private:
     explicit PageBridge(const std::filesystem::path& extensionsFolder);
     Entry* entryForPage(guint64 page);
     void open(GDBusMethodInvocation* invocation, guint64 page, const std::string& uri);
-    void call(GDBusMethodInvocation* invocation, guint64 page, const std::string& token, const std::string& member,
-              const std::string& arguments);
+    void call(GDBusMethodInvocation* invocation, guint64 page, const std::string& token,
+              const std::string& member, const std::string& arguments);
 
     static const GDBusInterfaceVTable* vtable();
     static gboolean onNewConnection(GDBusServer*, GDBusConnection* connection, gpointer self);

@@ -144,8 +144,7 @@ bool FileSystem::deleteFile(std::string_view winPath) const {
     return host && ::unlink(host->c_str()) == 0;
 }
 
-std::optional<FileTime> FileSystem::lastWriteTime(
-    std::string_view winPath) const {
+std::optional<FileTime> FileSystem::lastWriteTime(std::string_view winPath) const {
     auto host = drives_.toHost(winPath);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;

@@ -7,12 +7,21 @@ namespace vlm::platform {
 namespace {
 
 constexpr char32_t kMappedCharacters = text::kPrivateUseCharacters;  // + the character's code
-constexpr char32_t kMappedBytes = 0xF100;       // + the byte
+constexpr char32_t kMappedBytes = 0xF100;                            // + the byte
 
 bool needsMapping(unsigned char c) {
     switch (c) {
-        case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
-        default: return c < 0x20;
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            return true;
+        default:
+            return c < 0x20;
     }
 }
 

@@ -71,7 +71,8 @@ MappedFile::~MappedFile() {
     if (data_) ::munmap(data_, size_);
 }
 
-std::filesystem::path writeTemporaryBeside(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+std::filesystem::path writeTemporaryBeside(const std::filesystem::path& path, std::string_view data,
+                                           unsigned mode) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string name = path.filename().string();

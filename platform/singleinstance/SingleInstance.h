@@ -8,10 +8,10 @@
 // crashed navigator leaves nothing stale behind. They have no file permissions either, which is why
 // both sides check the other's user id.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace vlm::platform {

@@ -64,21 +64,36 @@ void appendXmlEscaped(std::string& out, std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\0': return;  // a text ends at its first NUL, as the tags' rule has it
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\0':
+                return;  // a text ends at its first NUL, as the tags' rule has it
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     // No XML 1.0 document may hold these, not even as references: they take the
                     // private-use form that file names with them have (U+F000 + the code).
                     appendUtf8(out, kPrivateUseCharacters + static_cast<unsigned char>(c));
-                } else if (static_cast<unsigned char>(c) == 0xEF && s.substr(i, 2) == "\xEF\xBF" && i + 2 < s.size() &&
-                           (s[i + 2] == '\xBE' || s[i + 2] == '\xBF')) {
+                } else if (static_cast<unsigned char>(c) == 0xEF && s.substr(i, 2) == "\xEF\xBF" &&
+                           i + 2 < s.size() && (s[i + 2] == '\xBE' || s[i + 2] == '\xBF')) {
                     appendUtf8(out, 0xFFFD);  // U+FFFE and U+FFFF are no characters
                     i += 2;
                 } else {

@@ -4,7 +4,7 @@
 
 namespace vlm::navigatorwindow {
 
-inline constexpr const char* kApplicationTitle = "Vlm navigator";  // the application's own window
+inline constexpr const char* kApplicationTitle = "Vlm navigator";   // the application's own window
 inline constexpr const char* kMainCaption = "VelmoTV Web Browser";  // the main window
 
 // A remote command: wParam is this number again, lParam the command code.
@@ -13,12 +13,37 @@ inline constexpr long kRemoteCommandMessage = 10047;
 inline constexpr long kCommandLineMessage = 1125;
 
 enum Command : int {
-    MSG_VLM_LM_LEFT = 1, MSG_VLM_LM_UP, MSG_VLM_LM_RIGHT, MSG_VLM_LM_DOWN, MSG_VLM_LM_ACTION, MSG_VLM_LM_SHEET,
-    MSG_VLM_LM_Bandeau, MSG_VLM_LM_BROWSER, MSG_VLM_LM_KEYBOARD, MSG_VLM_LM_FULLSCREEN, MSG_VLM_LM_VOLUMEUP,
-    MSG_VLM_LM_VOLUMEDOWN, MSG_VLM_LM_MUTE, MSG_VLM_LM_PLAY, MSG_VLM_LM_PAUSE, MSG_VLM_LM_STOP, MSG_VLM_LM_FORWARD,
-    MSG_VLM_LM_REWIND, MSG_VLM_LM_HOME, MSG_VLM_LM_NEXT, MSG_VLM_LM_BACK, MSG_VLM_LM_CLOSE_POPUP, MSG_VLM_LM_REFRESH,
-    MSG_VLM_LM_WEB_STOP, MSG_VLM_LM_MOUSE_MODE, MSG_VLM_LM_EPG, MSG_VLM_LM_TOGGLEBANNER, MSG_VLM_LM_NEXTTRACK,
-    MSG_VLM_LM_PREVTRACK, MSG_VLM_LM_LOGOHOMEPOS, MSG_VLM_LM_TOGGLEINFO
+    MSG_VLM_LM_LEFT = 1,
+    MSG_VLM_LM_UP,
+    MSG_VLM_LM_RIGHT,
+    MSG_VLM_LM_DOWN,
+    MSG_VLM_LM_ACTION,
+    MSG_VLM_LM_SHEET,
+    MSG_VLM_LM_Bandeau,
+    MSG_VLM_LM_BROWSER,
+    MSG_VLM_LM_KEYBOARD,
+    MSG_VLM_LM_FULLSCREEN,
+    MSG_VLM_LM_VOLUMEUP,
+    MSG_VLM_LM_VOLUMEDOWN,
+    MSG_VLM_LM_MUTE,
+    MSG_VLM_LM_PLAY,
+    MSG_VLM_LM_PAUSE,
+    MSG_VLM_LM_STOP,
+    MSG_VLM_LM_FORWARD,
+    MSG_VLM_LM_REWIND,
+    MSG_VLM_LM_HOME,
+    MSG_VLM_LM_NEXT,
+    MSG_VLM_LM_BACK,
+    MSG_VLM_LM_CLOSE_POPUP,
+    MSG_VLM_LM_REFRESH,
+    MSG_VLM_LM_WEB_STOP,
+    MSG_VLM_LM_MOUSE_MODE,
+    MSG_VLM_LM_EPG,
+    MSG_VLM_LM_TOGGLEBANNER,
+    MSG_VLM_LM_NEXTTRACK,
+    MSG_VLM_LM_PREVTRACK,
+    MSG_VLM_LM_LOGOHOMEPOS,
+    MSG_VLM_LM_TOGGLEINFO
 };
 
 }  // namespace vlm::navigatorwindow

@@ -12,7 +12,9 @@ namespace vlm::platform {
 namespace {
 
 // Errors of a window vanishing between listing and asking are expected and not fatal.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 class QuietErrors {
 public:
@@ -55,7 +57,8 @@ bool search(Display* display, Window window, std::string_view title, int depth, 
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
     bool hit = false;
-    for (unsigned int i = count; i > 0 && !hit; --i) hit = search(display, children[i - 1], title, depth + 1, found);
+    for (unsigned int i = count; i > 0 && !hit; --i)
+        hit = search(display, children[i - 1], title, depth + 1, found);
     if (children != nullptr) XFree(children);
     return hit;
 }

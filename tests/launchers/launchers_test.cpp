@@ -30,7 +30,7 @@ struct Installation {
     fs::path driveRoot = dir / "drive";
     fs::path elsewhere = dir / "elsewhere";  // where the launcher is started from
     fs::path record = dir / "started";
-    fs::path folder;                          // where the launcher and the navigator are
+    fs::path folder;  // where the launcher and the navigator are
 
     // `subfolder` below the drive's root; empty for the root itself.
     Installation(const char* launcher, const std::string& subfolder, bool withNavigator = true)
@@ -41,7 +41,8 @@ struct Installation {
         if (withNavigator) {
             writeFile(folder / "navigatorvlm",
                       "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd -P; } > '" +
-                          record.string() + ".part' && mv '" + record.string() + ".part' '" + record.string() + "'\n");
+                          record.string() + ".part' && mv '" + record.string() + ".part' '" +
+                          record.string() + "'\n");
             fs::permissions(folder / "navigatorvlm", fs::perms::owner_all);
         }
     }
@@ -63,7 +64,8 @@ struct Installation {
     // What the navigator wrote down, once it has (the launcher does not wait for it).
     std::vector<std::string> started() const {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
         std::vector<std::string> lines;
         std::istringstream in(readFile(record));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -92,7 +94,8 @@ TEST(Launchers, StartTheNavigatorBesideThemWithTheirSwitch) {
     for (const Case& c : cases) {
         Installation install(c.launcher, c.subfolder);
         SCOPED_TRACE(install.folder.string());
-        ASSERT_EQ(install.run(c.launcher, c.args, std::string(1, c.letter) + "=" + install.driveRoot.string()), 0);
+        ASSERT_EQ(
+            install.run(c.launcher, c.args, std::string(1, c.letter) + "=" + install.driveRoot.string()), 0);
         std::vector<std::string> expected = c.navigatorArgs;
         expected.push_back(fs::canonical(c.inOwnFolder ? install.folder : install.elsewhere).string());
         EXPECT_EQ(install.started(), expected);
@@ -114,7 +117,8 @@ TEST(Launchers, EndWithoutComplaintWhenTheNavigatorCannotBeStarted) {
     for (const Case& c : cases) {
         Installation install(c.launcher, "Velmo TV", c.withNavigator);
         std::string drives = c.drives;
-        if (auto at = drives.find("<root>"); at != std::string::npos) drives.replace(at, 6, install.driveRoot.string());
+        if (auto at = drives.find("<root>"); at != std::string::npos)
+            drives.replace(at, 6, install.driveRoot.string());
         SCOPED_TRACE(drives);
         EXPECT_EQ(install.run(c.launcher, {"E:"}, drives), 0);
     }

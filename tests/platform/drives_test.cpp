@@ -79,9 +79,19 @@ TEST(DriveMapPaths, AnyHostNameHasAWindowsFormThatLeadsBackToIt) {
     };
     const std::vector<Case> cases = {
         {"plain é 東京.mp3", "plain é 東京.mp3"},
-        {"Caf\xE9", "Caf\xEF\x87\xA9"},                  // not UTF-8: U+F100 + the byte
-        {"AC\\DC - live.mp3", "AC\xEF\x81\x9C" "DC - live.mp3"},  // U+F000 + the character
-        {"a:b*c?d\"e<f>g|h", "a\xEF\x80\xBA" "b\xEF\x80\xAA" "c\xEF\x80\xBF" "d\xEF\x80\xA2" "e\xEF\x80\xBC" "f\xEF\x80\xBE" "g\xEF\x81\xBC" "h"},
+        {"Caf\xE9", "Caf\xEF\x87\xA9"},  // not UTF-8: U+F100 + the byte
+        {"AC\\DC - live.mp3",
+         "AC\xEF\x81\x9C"
+         "DC - live.mp3"},  // U+F000 + the character
+        {"a:b*c?d\"e<f>g|h",
+         "a\xEF\x80\xBA"
+         "b\xEF\x80\xAA"
+         "c\xEF\x80\xBF"
+         "d\xEF\x80\xA2"
+         "e\xEF\x80\xBC"
+         "f\xEF\x80\xBE"
+         "g\xEF\x81\xBC"
+         "h"},
         {"bell\x07\x1F", "bell\xEF\x80\x87\xEF\x80\x9F"},
         {"\xC3", "\xEF\x87\x83"},  // a sequence cut short
     };

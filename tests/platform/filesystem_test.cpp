@@ -183,7 +183,7 @@ TEST(ProgramFolder, TheUsersFilesGoToTheDataFolderWhereverTheProgramIs) {
     DriveMap map = DriveMap::parse("C=" + (t / "home").string() + ";Z=/");
     ScopedEnv home("HOME", (t / "home").c_str());
     writeFile(t / "build/bin/ResInterface.gresource", "resources");  // a build tree, writable
-    fsys::create_directories(t / "usr/bin");                          // an installation
+    fsys::create_directories(t / "usr/bin");                         // an installation
     struct Case {
         std::optional<std::string> xdg;
         const char* expected;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -46,7 +46,8 @@ public:
 
 private:
     std::string command(const char* action) const {
-        return std::string("'") + XVFB_FIXTURE + "' " + action + " '" + state_->path().string() + "' >/dev/null";
+        return std::string("'") + XVFB_FIXTURE + "' " + action + " '" + state_->path().string() +
+               "' >/dev/null";
     }
     std::unique_ptr<vlm::test::TempDir> state_;
 };
@@ -72,7 +73,9 @@ Function* entry(const char* name) {
 std::int32_t handleKey(std::int32_t first, std::int32_t key, std::int32_t event) {
     return entry<std::int32_t(std::int32_t, std::int32_t, std::int32_t)>("HandleKey")(first, key, event);
 }
-std::int32_t areYouInFocus() { return entry<std::int32_t()>("AreYouInFocus")(); }
+std::int32_t areYouInFocus() {
+    return entry<std::int32_t()>("AreYouInFocus")();
+}
 
 // The test's own connection and the windows it puts up.
 class Desk {
@@ -109,8 +112,8 @@ public:
         XUnmapWindow(display_, w);
         if (throughNetWmState) {
             const Atom hidden = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
-            XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&hidden), 1);
+            XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&hidden), 1);
         } else {
             const Atom wmState = XInternAtom(display_, "WM_STATE", False);
             const long state[2] = {IconicState, None};
@@ -192,14 +195,14 @@ TEST(RemotePlugin, KeysBecomeNavigatorCommandsAtTheMainWindow) {
         std::optional<long> command;  // none: nothing is sent
     };
     const Case cases[] = {
-        {0, 34, 1, 1, 5},         {0, 34, 2, 0, {}},       {1, 3, 1, 1, {}},
-        {1, 30, 1, 0, {}},        {0, 29, 1, 0, {}},       {0, 30, 2, 1, 2},
-        {0, 0x10022, 1, 1, 5},    {0, 25, 0x70002, 1, 11},
+        {0, 34, 1, 1, 5},  {0, 34, 2, 0, {}}, {1, 3, 1, 1, {}},      {1, 30, 1, 0, {}},
+        {0, 29, 1, 0, {}}, {0, 30, 2, 1, 2},  {0, 0x10022, 1, 1, 5}, {0, 25, 0x70002, 1, 11},
     };
     Desk desk;
     const Window main = desk.open("velmotv web browser");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "HandleKey(" << c.first << ", " << c.key << ", " << c.event << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "HandleKey(" << c.first << ", " << c.key << ", " << c.event << ")");
         EXPECT_EQ(handleKey(c.first, c.key, c.event), c.result);
         const auto messages = desk.received(main);
         if (!c.command) {

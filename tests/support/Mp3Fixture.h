@@ -12,8 +12,8 @@
 namespace vlm::test {
 
 struct Id3Frame {
-    std::string id;    // four characters, e.g. "TIT2"; three in an ID3v2.2 tag
-    std::string data;  // the frame's data as stored
+    std::string id;                            // four characters, e.g. "TIT2"; three in an ID3v2.2 tag
+    std::string data;                          // the frame's data as stored
     std::string flags = std::string(2, '\0');  // ID3v2.3 and 2.4 only
 };
 
@@ -32,7 +32,9 @@ inline std::string utf16TextFrame(std::string_view utf8, bool bigEndian = false)
 }
 
 // Text frame data in UTF-8 (encoding 3), the ID3v2.4 default of eyeD3, mutagen and ffmpeg.
-inline std::string utf8TextFrame(std::string_view utf8) { return std::string(1, '\x03') + std::string(utf8); }
+inline std::string utf8TextFrame(std::string_view utf8) {
+    return std::string(1, '\x03') + std::string(utf8);
+}
 
 // Each 0xFF followed by a NUL byte: the unsynchronisation scheme, applied everywhere it may be.
 inline std::string unsynchronised(std::string_view bytes) {
@@ -61,17 +63,20 @@ inline void putBigEndian(std::string& out, std::uint32_t v) {
 // "ID3", version, revision 0, the flags, the syncsafe size, then the frames (and `padding` NUL bytes).
 // Frame headers as the version has them: ID3v2.2 three-letter IDs and three-byte sizes, ID3v2.3 plain
 // sizes, ID3v2.4 sync-safe ones. With flag 0x80 the whole body is unsynchronised here.
-inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3, std::size_t padding = 0,
-                            unsigned char flags = 0) {
+inline std::string id3v2Tag(const std::vector<Id3Frame>& frames, int majorVersion = 3,
+                            std::size_t padding = 0, unsigned char flags = 0) {
     std::string body;
     for (const Id3Frame& f : frames) {
         body += f.id;
         const auto size = static_cast<std::uint32_t>(f.data.size());
         if (majorVersion == 2) {
-            for (int shift = 16; shift >= 0; shift -= 8) body.push_back(static_cast<char>((size >> shift) & 0xFF));
+            for (int shift = 16; shift >= 0; shift -= 8)
+                body.push_back(static_cast<char>((size >> shift) & 0xFF));
         } else {
-            if (majorVersion == 4) putSyncSafe(body, size);
-            else putBigEndian(body, size);
+            if (majorVersion == 4)
+                putSyncSafe(body, size);
+            else
+                putBigEndian(body, size);
             body += f.flags;
         }
         body += f.data;

@@ -33,7 +33,8 @@ DateTime DateTime::fromSystem(std::chrono::sys_time<std::chrono::milliseconds> t
 }
 
 DateTime DateTime::now() {
-    return fromSystem(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
+    return fromSystem(
+        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
 }
 
 std::string DateTime::format(const char* pattern) const {
@@ -50,8 +51,9 @@ std::string DateTime::stored() const {
     std::tm tm{};
     if (!::gmtime_r(&secs, &tm)) return {};
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d:%02d:%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(((msec % 1000) + 1000) % 1000));
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d:%02d:%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(((msec % 1000) + 1000) % 1000));
     return buf;
 }
 

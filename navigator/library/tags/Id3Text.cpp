@@ -8,7 +8,9 @@ namespace {
 
 enum Encoding : unsigned char { kLatin1 = 0, kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3 };
 
-bool isBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isBlankByte(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // A UTF-8 sequence whose lead byte promises more bytes than are left at the end.
 std::string_view withoutSplitTail(std::string_view s) {
@@ -28,8 +30,10 @@ std::string byteValue(std::string_view s, bool cut) {
     while (from < s.size() && isBlankByte(s[from])) ++from;
     s.remove_prefix(from);
     const std::size_t nul = s.find('\0');
-    if (nul != std::string_view::npos) s = s.substr(0, nul);
-    else if (cut && text::isValidUtf8(withoutSplitTail(s))) s = withoutSplitTail(s);
+    if (nul != std::string_view::npos)
+        s = s.substr(0, nul);
+    else if (cut && text::isValidUtf8(withoutSplitTail(s)))
+        s = withoutSplitTail(s);
     return text::toValidUtf8(s);
 }
 
@@ -41,7 +45,8 @@ std::string utf16Value(std::string_view s, std::size_t& at, bool bigEndian, bool
         return bigEndian ? (a << 8) | b : (b << 8) | a;
     };
     if (at + 1 < s.size()) {
-        const char32_t mark = (static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]);
+        const char32_t mark =
+            (static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]);
         if (mark == 0xFFFE || mark == 0xFEFF) {
             bigEndian = mark == 0xFEFF;
             at += 2;
@@ -94,7 +99,8 @@ std::string clean(std::string_view utf8, bool bothEnds) {
         }
         // U+FFFE and U+FFFF are EF BF BE and EF BF BF; a byte-order mark at the start is EF BB BF.
         if (c == 0xEF && i + 2 < utf8.size()) {
-            const auto b1 = static_cast<unsigned char>(utf8[i + 1]), b2 = static_cast<unsigned char>(utf8[i + 2]);
+            const auto b1 = static_cast<unsigned char>(utf8[i + 1]),
+                       b2 = static_cast<unsigned char>(utf8[i + 2]);
             if ((b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF)) || (out.empty() && b1 == 0xBB && b2 == 0xBF)) {
                 i += 3;
                 continue;
@@ -111,7 +117,8 @@ std::string frameText(std::string_view data, bool cut) {
     if (data.empty()) return {};
     const auto encoding = static_cast<unsigned char>(data[0]);
     std::size_t at = 1;
-    if (encoding == kUtf16 || encoding == kUtf16BE) return clean(utf16Value(data, at, encoding == kUtf16BE, cut));
+    if (encoding == kUtf16 || encoding == kUtf16BE)
+        return clean(utf16Value(data, at, encoding == kUtf16BE, cut));
     return clean(byteValue(data.substr(1), cut));
 }
 
@@ -128,6 +135,8 @@ std::string commentText(std::string_view data, bool cut) {
     return clean(value(data, at, encoding, cut));
 }
 
-std::string singleByteText(std::string_view bytes) { return clean(text::toValidUtf8(bytes), false); }
+std::string singleByteText(std::string_view bytes) {
+    return clean(text::toValidUtf8(bytes), false);
+}
 
 }  // namespace vlm::library::id3text

@@ -1,8 +1,8 @@
 // The MPEG audio reader. The first frame is looked for in a block of 3458 bytes right after the ID3v2 tag,
 // and, when that block holds none, in a second block halfway through the file. A header counts only when a
 // second valid header follows at the frame length it gives, which keeps stray sync bytes in tags and
-// pictures from being taken for audio. The playing time comes from a Xing (or Info) or VBRI frame count when the
-// first frame carries one, else from the file size and the first frame's bit rate.
+// pictures from being taken for audio. The playing time comes from a Xing (or Info) or VBRI frame count when
+// the first frame carries one, else from the file size and the first frame's bit rate.
 
 #include "navigator/library/tags/TMPEGaudio.h"
 
@@ -74,7 +74,8 @@ bool parseHeader(const unsigned char* p, FrameHeader& h) {
     if (h.layer == 1)
         h.length = static_cast<std::size_t>(12 * h.bitRate * 1000 / h.sampleRate + (padding ? 1 : 0)) * 4;
     else
-        h.length = static_cast<std::size_t>(h.samples / 8 * h.bitRate * 1000 / h.sampleRate) + (padding ? 1 : 0);
+        h.length =
+            static_cast<std::size_t>(h.samples / 8 * h.bitRate * 1000 / h.sampleRate) + (padding ? 1 : 0);
     return true;
 }
 
@@ -106,7 +107,8 @@ std::uint32_t frameCount(const unsigned char* block, std::size_t len, std::size_
         sideInfo = h.mono ? 9 : 17;
     const std::size_t xing = at + 4 + sideInfo;
     // Encoders write "Info" in place of "Xing" for a constant bit rate; it counts the same.
-    if (xing + 12 <= len && (std::memcmp(block + xing, "Xing", 4) == 0 || std::memcmp(block + xing, "Info", 4) == 0)) {
+    if (xing + 12 <= len &&
+        (std::memcmp(block + xing, "Xing", 4) == 0 || std::memcmp(block + xing, "Info", 4) == 0)) {
         // Flag bit 0 says the frame count is present.
         if (bigEndian32(block + xing + 4) & 1) return bigEndian32(block + xing + 8);
         return 0;

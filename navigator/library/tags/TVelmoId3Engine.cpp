@@ -157,9 +157,10 @@ struct FrameName {
 };
 
 constexpr FrameName kFrames[] = {
-    {"TT2", "TIT2", FrameKind::Title},  {"TP1", "TPE1", FrameKind::Artist}, {"TAL", "TALB", FrameKind::Album},
-    {"TYE", "TYER", FrameKind::Year},   {"", "TDRC", FrameKind::RecordingTime}, {"TRK", "TRCK", FrameKind::Track},
-    {"TCO", "TCON", FrameKind::Genre},  {"COM", "COMM", FrameKind::Comment},
+    {"TT2", "TIT2", FrameKind::Title},      {"TP1", "TPE1", FrameKind::Artist},
+    {"TAL", "TALB", FrameKind::Album},      {"TYE", "TYER", FrameKind::Year},
+    {"", "TDRC", FrameKind::RecordingTime}, {"TRK", "TRCK", FrameKind::Track},
+    {"TCO", "TCON", FrameKind::Genre},      {"COM", "COMM", FrameKind::Comment},
 };
 
 FrameKind frameKind(const unsigned char* id, int version) {
@@ -182,7 +183,6 @@ std::uint32_t syncSafe32(const unsigned char* p) {
 std::uint32_t frameSize24(const unsigned char* p) {
     return (p[0] | p[1] | p[2] | p[3]) & 0x80 ? bigEndian32(p) : syncSafe32(p);
 }
-
 
 // The year of an ID3v2.4 recording time ("2004", "2004-05-01T12:00").
 std::string_view yearOf(std::string_view time) {
@@ -243,11 +243,21 @@ void TID3v2::reset() {
 
 void TID3v2::apply(int kind, std::string_view data, bool cut) {
     switch (static_cast<FrameKind>(kind)) {
-        case FrameKind::Title: title = id3text::frameText(data, cut); break;
-        case FrameKind::Artist: artist = id3text::frameText(data, cut); break;
-        case FrameKind::Album: album = id3text::frameText(data, cut); break;
-        case FrameKind::Year: year = id3text::frameText(data, cut); break;
-        case FrameKind::RecordingTime: year = yearOf(id3text::frameText(data, cut)); break;
+        case FrameKind::Title:
+            title = id3text::frameText(data, cut);
+            break;
+        case FrameKind::Artist:
+            artist = id3text::frameText(data, cut);
+            break;
+        case FrameKind::Album:
+            album = id3text::frameText(data, cut);
+            break;
+        case FrameKind::Year:
+            year = id3text::frameText(data, cut);
+            break;
+        case FrameKind::RecordingTime:
+            year = yearOf(id3text::frameText(data, cut));
+            break;
         case FrameKind::Track: {
             const std::string text = id3text::frameText(data, cut);
             track = parseTrack(std::string_view(text).substr(0, text.find('/')));
@@ -261,8 +271,11 @@ void TID3v2::apply(int kind, std::string_view data, bool cut) {
             genre = std::move(text);
             break;
         }
-        case FrameKind::Comment: comment = id3text::commentText(data, cut); break;
-        case FrameKind::None: break;
+        case FrameKind::Comment:
+            comment = id3text::commentText(data, cut);
+            break;
+        case FrameKind::None:
+            break;
     }
 }
 

@@ -74,11 +74,13 @@ std::shared_ptr<Document> documentOf(JSObjectRef object) {
     return ref != nullptr ? ref->lock() : nullptr;
 }
 
-void finalizeRef(JSObjectRef object) { delete static_cast<DocumentRef*>(JSObjectGetPrivate(object)); }
+void finalizeRef(JSObjectRef object) {
+    delete static_cast<DocumentRef*>(JSObjectGetPrivate(object));
+}
 
 // send(member, argumentsJson) → the navigator's reply as JSON text.
-JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count, const JSValueRef args[],
-                JSValueRef*) {
+JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                const JSValueRef args[], JSValueRef*) {
     const std::shared_ptr<Document> document = documentOf(function);
     if (document == nullptr || count < 2 || gNavigator == nullptr)
         return makeString(context, R"({"error":"window.external is not available to this page"})");
@@ -123,7 +125,9 @@ JSValueRef getMember(JSContextRef context, JSObjectRef object, JSStringRef name,
     return JSObjectCallAsFunction(context, document->lookup, nullptr, 1, &arg, exception);
 }
 
-bool ignoreWrite(JSContextRef, JSObjectRef, JSStringRef, JSValueRef, JSValueRef*) { return true; }
+bool ignoreWrite(JSContextRef, JSObjectRef, JSStringRef, JSValueRef, JSValueRef*) {
+    return true;
+}
 
 void memberNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulatorRef names) {
     const std::shared_ptr<Document> document = documentOf(object);
@@ -163,10 +167,10 @@ JSClassRef sendClass() {
 // Asks the navigator about a new top document: its token (empty when it gets no bridge) and the
 // members as the navigator's JSON list; false when the navigator did not answer.
 bool open(Document& document, const char* uri, std::string& members) {
-    GVariant* reply = g_dbus_connection_call_sync(gNavigator, nullptr, protocol::kObjectPath, protocol::kInterface,
-                                                  "Open", g_variant_new("(ts)", document.page, uri != nullptr ? uri : ""),
-                                                  G_VARIANT_TYPE("(ss)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr,
-                                                  nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        gNavigator, nullptr, protocol::kObjectPath, protocol::kInterface, "Open",
+        g_variant_new("(ts)", document.page, uri != nullptr ? uri : ""), G_VARIANT_TYPE("(ss)"),
+        G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, nullptr);
     if (reply == nullptr) return false;
     const gchar* token = nullptr;
     const gchar* list = nullptr;
@@ -177,7 +181,8 @@ bool open(Document& document, const char* uri, std::string& members) {
     const auto parsed = nlohmann::json::parse(members, nullptr, false);
     if (parsed.is_array())
         for (const auto& m : parsed)
-            if (m.is_array() && !m.empty() && m[0].is_string()) document.members.push_back(m[0].get<std::string>());
+            if (m.is_array() && !m.empty() && m[0].is_string())
+                document.members.push_back(m[0].get<std::string>());
     return true;
 }
 
@@ -195,14 +200,16 @@ void install(const std::shared_ptr<Document>& document, const std::string& membe
     JSStringRelease(membersText);
     if (members == nullptr) return;
     const JSValueRef args[] = {channel, external, members};
-    JSValueRef lookup = JSObjectCallAsFunction(context, JSValueToObject(context, factory, nullptr), nullptr, 3, args,
-                                               &exception);
+    JSValueRef lookup = JSObjectCallAsFunction(context, JSValueToObject(context, factory, nullptr), nullptr,
+                                               3, args, &exception);
     if (lookup == nullptr || !JSValueIsObject(context, lookup)) return;
     document->lookup = JSValueToObject(context, lookup, nullptr);
     JSValueProtect(context, document->lookup);
 }
 
-void onPageGone(gpointer id, GObject*) { gDocuments.erase(reinterpret_cast<guintptr>(id)); }
+void onPageGone(gpointer id, GObject*) {
+    gDocuments.erase(reinterpret_cast<guintptr>(id));
+}
 
 void onWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (!webkit_frame_is_main_frame(frame) || gNavigator == nullptr) return;
@@ -225,13 +232,13 @@ void onWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
-                                                                                  const GVariant* data) {
+                                                                               const GVariant* data) {
     const gchar* address = nullptr;
     if (data == nullptr || !g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(s)"))) return;
     g_variant_get(const_cast<GVariant*>(data), "(&s)", &address);
-    gNavigator = g_dbus_connection_new_for_address_sync(address, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
-                                                        nullptr, nullptr);
+    gNavigator = g_dbus_connection_new_for_address_sync(
+        address, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, nullptr);
     if (gNavigator == nullptr) return;  // no navigator to talk to: no page gets a bridge
-    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(onWindowObjectCleared),
-                     nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(onWindowObjectCleared), nullptr);
 }

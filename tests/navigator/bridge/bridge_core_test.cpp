@@ -21,10 +21,12 @@ TEST(PageCallbacks, AnswersArriveAsThePageShouldReceiveThem) {
     // An XML document in page form arrives as its script literal stands for: apostrophes without their
     // backslash, other backslashes single.
     const std::string xml = "<?xml version=\"1.0\"?><r t=\"L\\'été\" a=\"AC\\DC\" p=\"C:/Music/l\\'été/\"/>";
-    EXPECT_EQ(*answerCallback("f", xml).arg, "<?xml version=\"1.0\"?><r t=\"L'été\" a=\"AC\\DC\" p=\"C:/Music/l'été/\"/>");
+    EXPECT_EQ(*answerCallback("f", xml).arg,
+              "<?xml version=\"1.0\"?><r t=\"L'été\" a=\"AC\\DC\" p=\"C:/Music/l'été/\"/>");
     // Line breaks never reach the page.
     EXPECT_EQ(*answerCallback("f", "005a\r\nbc").arg, "005abc");
-    EXPECT_EQ((PageCallback{"delphiMsg_MBClearPlayList", std::nullopt}).scriptText(), "delphiMsg_MBClearPlayList()");
+    EXPECT_EQ((PageCallback{"delphiMsg_MBClearPlayList", std::nullopt}).scriptText(),
+              "delphiMsg_MBClearPlayList()");
 }
 
 TEST(Arguments, ConversionsAndRefusals) {
@@ -36,7 +38,8 @@ TEST(Arguments, ConversionsAndRefusals) {
     EXPECT_EQ(argumentInt(json(2.5)), 2);
     EXPECT_EQ(argumentInt(json(3.5)), 4);
     EXPECT_EQ(argumentInt(json(false)), 0);
-    for (const json& bad : {json(nullptr), json::object(), json::array(), json("abc"), json("1e3"), json(1e12)})
+    for (const json& bad :
+         {json(nullptr), json::object(), json::array(), json("abc"), json("1e3"), json(1e12)})
         EXPECT_THROW(argumentInt(bad), BridgeError) << bad.dump();
     for (const json& bad : {json(nullptr), json::object()}) EXPECT_THROW(argumentText(bad), BridgeError);
 }
@@ -64,29 +67,37 @@ protected:
 
 TEST_F(Registry, DefaultsAreCreatedOnFirstReading) {
     EXPECT_EQ(get("HKEY_CURRENT_USER", "\\software\\velmo.tv\\navigator\\navig", "focusactive"), "0010");
-    EXPECT_EQ(registry.readInteger(RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig", "FocusActive"), 0);
+    EXPECT_EQ(
+        registry.readInteger(RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig", "FocusActive"),
+        0);
     EXPECT_EQ(get("", "\\Software\\Velmo.tv\\Navigator", "DefaultDvdPlayer"), "0011");  // key now exists
     EXPECT_EQ(get("hkey_local_machine", "\\Software\\Velmo.tv\\Navigator", "VersionInstall"), "0010");
-    EXPECT_EQ(registry.readString(RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "VERSIONINSTALL"), "0");
+    EXPECT_EQ(registry.readString(RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "VERSIONINSTALL"),
+              "0");
     EXPECT_EQ(get("HKEY_CURRENT_USER", "\\Software\\Other", "x"), "000");
     EXPECT_FALSE(registry.keyExists(RootKey::CurrentUser, "\\Software\\Other"));
 }
 
 TEST_F(Registry, ValuesOfOtherTypesAnswerEmpty) {
     registry.createKey(RootKey::CurrentUser, "\\Software\\T");
-    registry.writeValue(RootKey::CurrentUser, "\\Software\\T", {"Bin", platform::RegType::Binary, "\x01\x02"});
+    registry.writeValue(RootKey::CurrentUser, "\\Software\\T",
+                        {"Bin", platform::RegType::Binary, "\x01\x02"});
     EXPECT_EQ(get("HKEY_CURRENT_USER", "\\Software\\T", "Bin"), "000");
 }
 
 TEST_F(Registry, WritingNeverCreatesAKey) {
-    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\None", "v", "REG_SZ", "x"), "-1");
+    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\None", "v", "REG_SZ", "x"),
+              "-1");
     EXPECT_FALSE(registry.keyExists(RootKey::CurrentUser, "\\Software\\None"));
     registry.createKey(RootKey::CurrentUser, "\\Software\\T");
-    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "n", "reg_dword", "abc"), "0");
+    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "n", "reg_dword", "abc"),
+              "0");
     EXPECT_EQ(registry.readInteger(RootKey::CurrentUser, "\\Software\\T", "n"), 0);
-    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "s", "REG_SZ", "l'été"), "0");
+    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "s", "REG_SZ", "l'été"),
+              "0");
     EXPECT_EQ(get("HKEY_CURRENT_USER", "\\Software\\T", "s"), "005l\\'été");
-    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "b", "REG_BINARY", "1"), "0");
+    EXPECT_EQ(SetRegisterValue(registry, {}, "HKEY_CURRENT_USER", "\\Software\\T", "b", "REG_BINARY", "1"),
+              "0");
     EXPECT_FALSE(registry.valueExists(RootKey::CurrentUser, "\\Software\\T", "b"));
 }
 
@@ -100,7 +111,8 @@ namespace {
 class FakeHost : public BridgeHost, public Mixer, public CdPlayer {
 public:
     FakeHost()
-        : drives(platform::DriveMap::parse("C=" + dir.path().string())), registry_(dir / "registry"),
+        : drives(platform::DriveMap::parse("C=" + dir.path().string())),
+          registry_(dir / "registry"),
           engine(library::buildLibraryEngine(drives, registry_, "C:\\")) {}
 
     platform::TraceFn trace() override {
@@ -150,8 +162,8 @@ TEST(Dispatcher, EachMemberReachesItsOperationAndAnswersWithItsCallback) {
     struct Case {
         const char* member;
         json args;
-        std::string done;      // what the window was asked to do, if anything
-        std::string answer;    // the callback's script text, or the property's value
+        std::string done;    // what the window was asked to do, if anything
+        std::string answer;  // the callback's script text, or the property's value
     };
     const Case cases[] = {
         {"CurrentNavigatorVersion", json::array(), "", "1.2.3"},
@@ -170,7 +182,9 @@ TEST(Dispatcher, EachMemberReachesItsOperationAndAnswersWithItsCallback) {
         {"delphi_SYSetScreenSaveActive", {"0"}, "screenSaver off", ""},
         {"delphi_MBClearPlayList", json::array(), "", "delphiMsg_MBClearPlayList()"},
         {"delphi_PLcount", json::array(), "", "0010"},
-        {"delphi_REGetRegisterValue", {"HKEY_CURRENT_USER", "\\Software\\T", "x"}, "",
+        {"delphi_REGetRegisterValue",
+         {"HKEY_CURRENT_USER", "\\Software\\T", "x"},
+         "",
          "delphiMsg_REGetRegisterValue('000')"},
         {"delphi_QuitNavigator", json::array(), "", ""},  // a window already gone is no error for the page
     };
@@ -196,7 +210,8 @@ TEST(Dispatcher, EveryMemberRunsAndAnswersOnlyWithItsOwnCallback) {
         for (ArgKind kind : m.args) args.push_back(kind == ArgKind::Text ? json("0") : json(0));
         try {
             const CallResult r = bridge.invoke(m.name, args);
-            for (const PageCallback& cb : r.callbacks) EXPECT_EQ(cb.fn, m.callback != nullptr ? m.callback : "");
+            for (const PageCallback& cb : r.callbacks)
+                EXPECT_EQ(cb.fn, m.callback != nullptr ? m.callback : "");
             EXPECT_EQ(r.callbacks.size(), m.callback != nullptr ? 1u : 0u);
             EXPECT_EQ(r.value.has_value(), m.property);
         } catch (const BridgeError& e) {

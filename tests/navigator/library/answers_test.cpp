@@ -33,8 +33,8 @@ TEST(Answers, CountedFieldsAndPageFormArriveExactly) {
                        "été"),
               "L\\'été");
     EXPECT_EQ(pageForm("Rock 'n' Roll"), "Rock \\'n\\' Roll");
-    EXPECT_EQ(pageForm("AC\\DC"), "AC\\DC");       // other backslashes stay single
-    EXPECT_EQ(pageForm("a\\'b"), "a\\'b");         // an apostrophe after a backslash is escaped already
+    EXPECT_EQ(pageForm("AC\\DC"), "AC\\DC");  // other backslashes stay single
+    EXPECT_EQ(pageForm("a\\'b"), "a\\'b");    // an apostrophe after a backslash is escaped already
     EXPECT_EQ(pagePath("C:\\Mes Disques\\L\xC2\xB7"
                        "été\\"),
               "C:/Mes Disques/L\\'été/");

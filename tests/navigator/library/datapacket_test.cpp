@@ -87,7 +87,8 @@ TEST(DataPacket, DatesOfEveryYearAFileMayCarrySurviveASaveAndALoad) {
         }
         t.save();
     }
-    EXPECT_NE(readFile(dir / "mediaPicturepath.xml").find("pathDate=\"09990601T00:00:00000\""), std::string::npos);
+    EXPECT_NE(readFile(dir / "mediaPicturepath.xml").find("pathDate=\"09990601T00:00:00000\""),
+              std::string::npos);
     Table t(folderDef());
     t.setFileName(dir / "mediaPicturepath.xml");
     t.open();

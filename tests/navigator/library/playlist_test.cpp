@@ -367,18 +367,16 @@ TEST_F(PlayListTest, BadFilesGiveAnswersNotCrashes) {
 
 TEST(M3u, WhatIsWrittenReadsBackExactly) {
     const std::vector<std::vector<std::string>> lists = {
-        {"C:\\Musique\\Café.mp3"},
-        {"C:\\NÃ¢ture.mp3"},        // Windows-1252 bytes that are UTF-8 too
-        {"ï»¿début.mp3", "b.mp3"},  // a first entry that would read as a byte-order mark
-        {"ÿþfirst.mp3"},
-        {"þÿfirst.mp3"},
-        {"C:\\Пётр.mp3"},
+        {"C:\\Musique\\Café.mp3"}, {"C:\\NÃ¢ture.mp3"},  // Windows-1252 bytes that are UTF-8 too
+        {"ï»¿début.mp3", "b.mp3"},                       // a first entry that would read as a byte-order mark
+        {"ÿþfirst.mp3"},           {"þÿfirst.mp3"},     {"C:\\Пётр.mp3"},
     };
     for (const auto& lines : lists) {
         const std::string bytes = writeM3u(lines);
         EXPECT_EQ(readM3u(bytes), lines) << lines.front();
     }
-    EXPECT_EQ(writeM3u(lists[0]), "C:\\Musique\\Caf\xE9.mp3\r\n");  // still the narrowest form when it is safe
+    EXPECT_EQ(writeM3u(lists[0]),
+              "C:\\Musique\\Caf\xE9.mp3\r\n");  // still the narrowest form when it is safe
 }
 
 TEST(M3u, ReadsEveryUsualEncodingAndLineEnd) {

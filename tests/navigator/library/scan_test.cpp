@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <pugixml.hpp>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -13,9 +13,9 @@
 #include "navigator/library/LibraryQueries.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "platform/text/Text.h"
 #include "support/CdImage.h"
 #include "support/Mp3Fixture.h"
-#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 using namespace vlm;
@@ -49,7 +49,8 @@ protected:
         LibraryEngineOptions options;
         options.trace = [this](std::string_view l) { traces.emplace_back(l); };
         options.callMainPage = [this](const std::string& script) { pageCalls.push_back(script); };
-        library = std::make_unique<LibraryEngine>(buildLibraryEngine(drives, *registry, "C:\\lib\\", options));
+        library =
+            std::make_unique<LibraryEngine>(buildLibraryEngine(drives, *registry, "C:\\lib\\", options));
         files = library->files.get();
         dm = library->dm.get();
         engine = library->mediabib.get();
@@ -182,7 +183,8 @@ void expectWellFormedXml(const std::string& xml) {
     for (std::size_t i = 0; i < xml.size(); ++i) {
         const auto c = static_cast<unsigned char>(xml[i]);
         EXPECT_TRUE(c >= 0x20 || c == '\t' || c == '\n' || c == '\r') << "byte " << int{c} << " at " << i;
-        if (xml.compare(i, 3, "\xEF\xBF\xBE") == 0 || xml.compare(i, 3, "\xEF\xBF\xBF") == 0) ADD_FAILURE() << i;
+        if (xml.compare(i, 3, "\xEF\xBF\xBE") == 0 || xml.compare(i, 3, "\xEF\xBF\xBF") == 0)
+            ADD_FAILURE() << i;
         if (xml.compare(i, 2, "&#") == 0) {
             const long code = std::strtol(xml.c_str() + i + 2, nullptr, 10);
             EXPECT_TRUE(code >= 0x20 || code == 9 || code == 10 || code == 13) << "&#" << code << ";";
@@ -196,10 +198,7 @@ TEST_F(ScanTest, AnyLinuxNameIsStoredOnceAndLeadsBackToItsFile) {
     const std::vector<std::string> names = {
         "Music/Caf\xe9/a.mp3",  // a folder whose name is not UTF-8
         "Music/AC\\DC/b.mp3",   // a folder holding a backslash
-        "Music/AC\\DC - live.mp3",
-        "Music/what? *really*.mp3",
-        "Music/x:y\"<z>|.mp3",
-        "Music/bell\x07.mp3",
+        "Music/AC\\DC - live.mp3", "Music/what? *really*.mp3", "Music/x:y\"<z>|.mp3", "Music/bell\x07.mp3",
     };
     for (std::size_t i = 0; i < names.size(); ++i)
         file(names[i], taggedMp3("Title " + std::to_string(i), "Artist", "Album"));
@@ -307,7 +306,8 @@ TEST_F(ScanTest, TheEngineAnswersQueriesAndPlayListOperationsOverWhatItScanned) 
     EXPECT_EQ(engine->Playlist().delphi_PLSendMediaToPlaylistExt(std::to_string(band), "ARTIST"), "00110012");
     engine->Queries().delphi_MBConfigure("", "PLAYLIST");
     const std::string page = engine->Queries().delphi_MBLoadFolderData(10, "", "", "", "", "", 0);
-    EXPECT_NE(page.find("ROWDATATYPE=\"DB_LoadMediafromPlayList_XML\" ROWTOTALCOUNT=\"2\""), std::string::npos)
+    EXPECT_NE(page.find("ROWDATATYPE=\"DB_LoadMediafromPlayList_XML\" ROWTOTALCOUNT=\"2\""),
+              std::string::npos)
         << page;
     EXPECT_EQ(engine->Directories().delphi_SYGetCDLetter(), "0");
 }

@@ -148,7 +148,8 @@ TEST_F(TagReader, EdgeCases) {
          v23({{"TIT2", std::string("\0 \t Song \r\n\0\0", 13)}, {"TYER", textFrame(" 2001 ")}}) + kAudio,
          {"Song", "", "", "2001", "", "0", ""}},
         {"two-byte texts are decoded, single-byte ones are Windows-1252 unless they are UTF-8",
-         v23({{"TIT2", std::string("\x01\xFF\xFEH\0i\0\0\0", 9)}, {"TALB", textFrame("Caf\xE9")},
+         v23({{"TIT2", std::string("\x01\xFF\xFEH\0i\0\0\0", 9)},
+              {"TALB", textFrame("Caf\xE9")},
               {"TPE1", textFrame("Caf\xC3\xA9")}}) +
              kAudio,
          {"Hi", "Café", "Café", "", "", "0", ""}},
@@ -228,24 +229,34 @@ TEST_F(TagReader, ModernTags) {
     // An extended header between the tag header and the frames; the tag's size grows with it.
     auto withExtendedHeader = [](std::string tag, int version) {
         std::string extended;
-        if (version == 3) putBigEndian(extended, 6);
-        else putSyncSafe(extended, 6);
+        if (version == 3)
+            putBigEndian(extended, 6);
+        else
+            putSyncSafe(extended, 6);
         extended += std::string(version == 3 ? 6 : 2, '\0');
         if (version == 4) extended[4] = '\x01';  // one byte of flags follows
         std::uint32_t size = 0;
-        for (int i = 6; i < 10; ++i) size = (size << 7) | (static_cast<unsigned char>(tag[static_cast<std::size_t>(i)]) & 0x7F);
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | (static_cast<unsigned char>(tag[static_cast<std::size_t>(i)]) & 0x7F);
         std::string header = tag.substr(0, 5) + "\x40";
         putSyncSafe(header, size + static_cast<std::uint32_t>(extended.size()));
         return header + extended + tag.substr(10);
     };
     std::string dataLength;
-    putSyncSafe(dataLength, static_cast<std::uint32_t>(utf16TextFrame("\xC3\xBF" "es").size()));
-    const std::string utf16Comment = std::string("\x01" "eng\xFF\xFE", 6) + utf16le("d") + std::string(2, '\0') +
-                                     "\xFF\xFE" + utf16le("Très bien");
+    putSyncSafe(dataLength, static_cast<std::uint32_t>(utf16TextFrame("\xC3\xBF"
+                                                                      "es")
+                                                           .size()));
+    const std::string utf16Comment = std::string(
+                                         "\x01"
+                                         "eng\xFF\xFE",
+                                         6) +
+                                     utf16le("d") + std::string(2, '\0') + "\xFF\xFE" + utf16le("Très bien");
     const std::vector<TagCase> cases = {
         {"ID3v2.3 UTF-16 with byte-order mark wins over ID3v1",
-         v23({{"TIT2", utf16TextFrame("L'été indien")}, {"TPE1", utf16TextFrame("Joe Dassin")},
-              {"TALB", utf16TextFrame("Œuvres")}, {"COMM", utf16Comment}}) +
+         v23({{"TIT2", utf16TextFrame("L'été indien")},
+              {"TPE1", utf16TextFrame("Joe Dassin")},
+              {"TALB", utf16TextFrame("Œuvres")},
+              {"COMM", utf16Comment}}) +
              kAudio + id3v1Tag("Wrong", "Wrong", "Wrong", "1975", "", 3, 13),
          {"L'été indien", "Joe Dassin", "Œuvres", "1975", "Pop", "3", "Très bien"}},
         {"UTF-16 big-endian by its byte-order mark, and without one (encoding 2)",
@@ -259,29 +270,48 @@ TEST_F(TagReader, ModernTags) {
                    {"TDRC", utf8TextFrame("2004-05-01T12:00")},
                    {"TCON", utf8TextFrame(std::string("Electronic\0Pop", 14))},
                    {"TRCK", utf8TextFrame("3/12")},
-                   {"COMM", std::string("\x03" "eng\0nice", 9)}},
+                   {"COMM", std::string("\x03"
+                                        "eng\0nice",
+                                        9)}},
                   4, 300) +
              kAudio,
          {repeat("é", 100), "Björk", "", "2004", "Electronic", "3", "nice"}},
         {"ID3v2.2 three-letter frames",
-         id3v2Tag({{"TT2", textFrame("Old school")}, {"TP1", utf16TextFrame("Ünïcode")}, {"TRK", textFrame("2")},
-                   {"TYE", textFrame("1999")}, {"TCO", textFrame("(13)Pop")}, {"COM", commentFrame("c")}},
+         id3v2Tag({{"TT2", textFrame("Old school")},
+                   {"TP1", utf16TextFrame("Ünïcode")},
+                   {"TRK", textFrame("2")},
+                   {"TYE", textFrame("1999")},
+                   {"TCO", textFrame("(13)Pop")},
+                   {"COM", commentFrame("c")}},
                   2) +
              kAudio,
          {"Old school", "Ünïcode", "", "1999", "Pop", "2", "c"}},
         {"ID3v2.3 unsynchronised as a whole",
-         id3v2Tag({{"TIT2", utf16TextFrame("\xC3\xBF" "es")}, {"TPE1", textFrame("Band")}}, 3, 10, 0x80) + kAudio,
-         {"\xC3\xBF" "es", "Band", "", "", "", "0", ""}},
+         id3v2Tag({{"TIT2", utf16TextFrame("\xC3\xBF"
+                                           "es")},
+                   {"TPE1", textFrame("Band")}},
+                  3, 10, 0x80) +
+             kAudio,
+         {"\xC3\xBF"
+          "es",
+          "Band", "", "", "", "0", ""}},
         {"ID3v2.4 frame unsynchronised, with its data length",
-         id3v2Tag({{"TIT2", dataLength + unsynchronised(utf16TextFrame("\xC3\xBF" "es")), std::string("\0\x03", 2)},
+         id3v2Tag({{"TIT2",
+                    dataLength + unsynchronised(utf16TextFrame("\xC3\xBF"
+                                                               "es")),
+                    std::string("\0\x03", 2)},
                    {"TALB", utf8TextFrame("After")}},
                   4) +
              kAudio,
-         {"\xC3\xBF" "es", "", "After", "", "", "0", ""}},
+         {"\xC3\xBF"
+          "es",
+          "", "After", "", "", "0", ""}},
         {"compressed and encrypted frames are passed over",
-         id3v2Tag({{"TIT2", textFrame("zlib"), std::string("\0\x08", 2)}, {"TALB", textFrame("Kept")}}, 4) + kAudio,
+         id3v2Tag({{"TIT2", textFrame("zlib"), std::string("\0\x08", 2)}, {"TALB", textFrame("Kept")}}, 4) +
+             kAudio,
          {"", "", "Kept", "", "", "0", ""}},
-        {"extended header of ID3v2.3", withExtendedHeader(v23({{"TIT2", textFrame("Song")}}), 3) + kAudio,
+        {"extended header of ID3v2.3",
+         withExtendedHeader(v23({{"TIT2", textFrame("Song")}}), 3) + kAudio,
          {"Song", "", "", "", "", "0", ""}},
         {"extended header of ID3v2.4",
          withExtendedHeader(id3v2Tag({{"TIT2", utf8TextFrame("Song")}}, 4), 4) + kAudio,
@@ -290,13 +320,20 @@ TEST_F(TagReader, ModernTags) {
          id3v2Tag({{"TIT2", utf8TextFrame(repeat("é", 150))}}, 4) + kAudio,
          {repeat("é", 124), "", "", "", "", "0", ""}},
         {"a UTF-16 text beyond the window is cut between characters, pairs kept whole",
-         v23({{"TIT2", utf16TextFrame(repeat("😀", 100))}, {"TPE1", utf16TextFrame(repeat("é", 200))}}) + kAudio,
+         v23({{"TIT2", utf16TextFrame(repeat("😀", 100))}, {"TPE1", utf16TextFrame(repeat("é", 200))}}) +
+             kAudio,
          {repeat("😀", 61), repeat("é", 123), "", "", "", "0", ""}},
         {"control characters are dropped, the tab kept",
-         v23({{"TIT2", textFrame("A\x01" "B\tC\x1F")}, {"TPE1", utf16TextFrame("X\xEF\xBF\xBEY\xEF\xBF\xBF")}}) +
+         v23({{"TIT2", textFrame("A\x01"
+                                 "B\tC\x1F")},
+              {"TPE1", utf16TextFrame("X\xEF\xBF\xBEY\xEF\xBF\xBF")}}) +
              kAudio + id3v1Tag("Z\x02z", "", "", "", "", -1, 255),
          {"AB\tC", "XY", "", "", "", "0", ""}},
-        {"ID3v1 texts are UTF-8 too", kAudio + id3v1Tag("Caf\xE9", "Stra\xDF" "e", "", "", "", -1, 255),
+        {"ID3v1 texts are UTF-8 too",
+         kAudio + id3v1Tag("Caf\xE9",
+                           "Stra\xDF"
+                           "e",
+                           "", "", "", -1, 255),
          {"Café", "Straße", "", "", "", "0", ""}},
     };
     for (const TagCase& c : cases) {
@@ -613,8 +650,9 @@ TEST_F(MpegReader, EveryBitRate) {
             const std::string header = {'\xFF', static_cast<char>(t.byte1), static_cast<char>(index << 4),
                                         '\0'};
             // Layer I frames are whole slots of four bytes.
-            const std::size_t length = static_cast<std::size_t>(
-                t.samples == 384 ? 12 * kbps * 1000 / t.sampleRate * 4 : t.samples / 8 * kbps * 1000 / t.sampleRate);
+            const std::size_t length =
+                static_cast<std::size_t>(t.samples == 384 ? 12 * kbps * 1000 / t.sampleRate * 4
+                                                          : t.samples / 8 * kbps * 1000 / t.sampleRate);
             const std::string content = std::string(100, 'j') + mpegFrames(header, length, 12);
             const auto file = dir / "song.mp3";
             writeFile(file, content);

@@ -1,11 +1,11 @@
 #include "navigator/library/Tdmml.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
 #include <signal.h>
-#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+#include <random>
 
 #include <algorithm>
 #include <chrono>
@@ -258,8 +258,9 @@ TEST_F(TdmmlTest, FolderRecordsCarryDisplayNameLevelAndDate) {
     fsys::create_directories(t_ / "Music/Rock");
     fsys::create_directories(t_ / "Music/Rock'n");
     using platform::FileTime;
-    const FileTime rockTime{std::chrono::seconds(1000000000)};   // 2001-09-09
-    const FileTime quoteTime{std::chrono::seconds(15000000000)};  // 2445-05-01: ext4 holds it, nanoseconds do not
+    const FileTime rockTime{std::chrono::seconds(1000000000)};  // 2001-09-09
+    const FileTime quoteTime{
+        std::chrono::seconds(15000000000)};  // 2445-05-01: ext4 holds it, nanoseconds do not
     ::utimbuf rock{1000000000, 1000000000}, quote{15000000000, 15000000000};
     ASSERT_EQ(::utime((t_ / "Music/Rock").c_str(), &rock), 0);
     ASSERT_EQ(::utime((t_ / "Music/Rock'n").c_str(), &quote), 0);
@@ -361,8 +362,10 @@ TEST_F(TdmmlTest, AKillDuringASaveLeavesOneWholeSetBehind) {
             dm.DataModuleCreate();
             dm.RecountIdents();
             for (int i = 0;; ++i) {
-                const int artist = dm.GetArtistIdent("Artist " + std::to_string(round) + "-" + std::to_string(i));
-                addMedia(dm, AudioFileWMedia, "C:\\m" + std::to_string(round) + "-" + std::to_string(i) + ".mp3");
+                const int artist =
+                    dm.GetArtistIdent("Artist " + std::to_string(round) + "-" + std::to_string(i));
+                addMedia(dm, AudioFileWMedia,
+                         "C:\\m" + std::to_string(round) + "-" + std::to_string(i) + ".mp3");
                 dm.cdmediabib().edit();
                 dm.cdmediabib().setField("MediaArtistIdent", artist);
                 dm.cdmediabib().post();

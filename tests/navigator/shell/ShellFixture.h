@@ -53,8 +53,10 @@ protected:
     }
 
     void start(std::vector<std::string> args = {}) {
-        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES, VLM_BUILT_RESOURCES};
-        form = std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
+        platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES,
+                                         VLM_BUILT_RESOURCES};
+        form =
+            std::make_unique<TnavForm>(ShellEnvironment{drives, registry, folders, log, screenSaver}, args);
         form->onTerminate = [this] { terminated = true; };
         form->show();
         ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_Launch") >= 1; }));
@@ -62,10 +64,12 @@ protected:
 
     // A navigator page of the program's own (a trusted origin), shown in the main view: the call
     // returns once the page's completion has been handled.
-    void showOwnNavigatorPage(const std::string& name, const std::string& head, const std::string& body = "") {
-        vlm::test::writeFile(dir / "prog" / name, "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
-                                                      std::string(spatial::kNavigatorPageMarker) + "'>" + head +
-                                                      "</head><body>" + body + "<a href='x.html'>x</a></body></html>");
+    void showOwnNavigatorPage(const std::string& name, const std::string& head,
+                              const std::string& body = "") {
+        vlm::test::writeFile(dir / "prog" / name,
+                             "<!DOCTYPE html><html><head><meta name='VELMOTV' content='" +
+                                 std::string(spatial::kNavigatorPageMarker) + "'>" + head + "</head><body>" +
+                                 body + "<a href='x.html'>x</a></body></html>");
         const int before = count("VelmoTvDocumentComplete.Begin");
         form->NavigateTo(0, Glib::filename_to_uri((dir / "prog" / name).string()));
         ASSERT_TRUE(waitUntil([&] {

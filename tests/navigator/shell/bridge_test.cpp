@@ -2,10 +2,10 @@
 // that must arrive exactly without running anything.
 
 #include "ShellFixture.h"
-#include "support/Mp3Fixture.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/BridgeConnection.h"
+#include "support/Mp3Fixture.h"
 
 namespace vlm::shell {
 namespace {
@@ -35,8 +35,9 @@ protected:
     }
     // Runs the statements in the page and returns what they leave in window.log, as JSON text.
     std::string run(const std::string& statements) {
-        return nlohmann::json::parse(form->mainView().evalSync("log.length = 0; try { " + statements +
-                                                               " } catch (e) { log.push('error'); } JSON.stringify(log)"))
+        return nlohmann::json::parse(
+                   form->mainView().evalSync("log.length = 0; try { " + statements +
+                                             " } catch (e) { log.push('error'); } JSON.stringify(log)"))
             .get<std::string>();
     }
     HalfVolume mixer;
@@ -53,24 +54,28 @@ TEST_F(Bridge, TheCallbackRunsBeforeTheNextStatementAndPropertiesAreText) {
                   "typeof window.external.delphi_PLcount);"),
               R"(["C:\\prog\\","1.0.0.0","string"])");
     EXPECT_EQ(run("window.external.delphi_MBClearPlayList();"), R"(["delphiMsg_MBClearPlayList:"])");
-    EXPECT_EQ(run("window.external.delphi_PLMoveMedia('1', 0, '2', 0);"), R"(["delphi_MsgPlaylistMediaMoved:-1"])");
+    EXPECT_EQ(run("window.external.delphi_PLMoveMedia('1', 0, '2', 0);"),
+              R"(["delphi_MsgPlaylistMediaMoved:-1"])");
 }
 
 TEST_F(Bridge, BadArgumentsAndMissingDevicesAreScriptErrorsWithoutCallback) {
     start();
     openServicePage();
     const int before = count("TTvlmBrowserToDelphi.delphi_MBLoadFolderData.begin");
-    EXPECT_EQ(run("window.external.delphi_MBLoadFolderData('abc', '', 'ALBUM', '', 'TITLE', '', 0);"), R"(["error"])");
+    EXPECT_EQ(run("window.external.delphi_MBLoadFolderData('abc', '', 'ALBUM', '', 'TITLE', '', 0);"),
+              R"(["error"])");
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBLoadFolderData.begin"), before + 1);
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBLoadFolderData.end"), 0);
-    for (const char* call : {"window.external.delphi_REGetRegisterValue('HKEY_CURRENT_USER', 'x')",
-                             "window.external.delphi_AddLog(null)", "window.external.delphi_AddLog({})",
-                             "window.external.delphi_AddLog('a', 'b')", "window.external.delphi_CtrlGetVolumeMaster()",
-                             "window.external.delphi_CdAPlay()"})
+    for (const char* call :
+         {"window.external.delphi_REGetRegisterValue('HKEY_CURRENT_USER', 'x')",
+          "window.external.delphi_AddLog(null)", "window.external.delphi_AddLog({})",
+          "window.external.delphi_AddLog('a', 'b')", "window.external.delphi_CtrlGetVolumeMaster()",
+          "window.external.delphi_CdAPlay()"})
         EXPECT_EQ(run(std::string(call) + ";"), R"(["error"])") << call;
     // A huge text is only a long text; a page may call again from inside its callback.
-    EXPECT_EQ(run("window.external.delphi_SYSetScreenSaveActive('x'.repeat(10 * 1024 * 1024)); log.push('done');"),
-              R"(["done"])");
+    EXPECT_EQ(
+        run("window.external.delphi_SYSetScreenSaveActive('x'.repeat(10 * 1024 * 1024)); log.push('done');"),
+        R"(["done"])");
     EXPECT_EQ(run("window.delphiMsg_SYGetScreenSaveActive = (v) => { log.push(v);"
                   "  if (log.length < 3) window.external.delphi_SYGetScreenSaveActive(); };"
                   "window.external.delphi_SYGetScreenSaveActive();"),
@@ -86,14 +91,16 @@ TEST_F(Bridge, ScreenSaverRegistryAndPlayListFromThePage) {
     EXPECT_FALSE(form->screenSaver().active());
     run("window.external.delphi_SYSetScreenSaveActive(1);");
     EXPECT_TRUE(form->screenSaver().active());
-    EXPECT_EQ(run("window.external.delphi_SYGetScreenSaveActive();"), R"(["delphiMsg_SYGetScreenSaveActive:1"])");
+    EXPECT_EQ(run("window.external.delphi_SYGetScreenSaveActive();"),
+              R"(["delphiMsg_SYGetScreenSaveActive:1"])");
     form->screenSaver().setActive(false);
 
     EXPECT_EQ(run("window.external.delphi_REGetRegisterValue('hkey_current_user',"
                   "'\\\\software\\\\velmo.tv\\\\navigator\\\\navig', 'focusactive');"),
               R"(["delphiMsg_REGetRegisterValue:0010"])");
-    EXPECT_EQ(run("window.external.delphi_RESetRegisterValue('', '\\\\Software\\\\None', 'v', 'REG_SZ', 'x');"),
-              R"(["delphiMsg_RESetRegisterValue:-1"])");
+    EXPECT_EQ(
+        run("window.external.delphi_RESetRegisterValue('', '\\\\Software\\\\None', 'v', 'REG_SZ', 'x');"),
+        R"(["delphiMsg_RESetRegisterValue:-1"])");
 
     vlm::test::writeFile(dir / "two.m3u", "#EXTM3U\n#EXTINF:10,A\nC:\\a.mp3\n#EXTINF:10,B\nC:\\b.mp3\n");
     vlm::test::writeFile(dir / "a.mp3", "");
@@ -129,17 +136,19 @@ TEST_F(Bridge, DocumentAnswersArriveAsTheirScriptTextStandsFor) {
                          vlm::test::id3v2Tag({{"TIT2", vlm::test::textFrame("L'été")},
                                               {"TPE1", vlm::test::textFrame("AC\\DC")}}) +
                              vlm::test::mpegFrames(20));
-    openServicePage("<script>const row = (d) => new DOMParser().parseFromString(d, 'text/xml').querySelector('ROW');"
-                    "window.delphiMsg_MBAudioAdded = () => {};"
-                    "window.delphiMsg_MBParentFolderDataLoaded = (d) => {"
-                    "  window.artist = row(d).getAttribute('IDENT'); log.push(row(d).getAttribute('ARTISTNAME')); };"
-                    "window.delphiMsg_MBFolderDataLoaded = (d) => {"
-                    "  log.push(row(d).getAttribute('TITLE'), row(d).getAttribute('ARTIST')); };</script>");
+    openServicePage(
+        "<script>const row = (d) => new DOMParser().parseFromString(d, 'text/xml').querySelector('ROW');"
+        "window.delphiMsg_MBAudioAdded = () => {};"
+        "window.delphiMsg_MBParentFolderDataLoaded = (d) => {"
+        "  window.artist = row(d).getAttribute('IDENT'); log.push(row(d).getAttribute('ARTISTNAME')); };"
+        "window.delphiMsg_MBFolderDataLoaded = (d) => {"
+        "  log.push(row(d).getAttribute('TITLE'), row(d).getAttribute('ARTIST')); };</script>");
     run("window.external.delphi_MBAddAudio('C:\\\\Music\\\\', '1', '0');");
     run("window.external.delphi_MBConfigure('ARTIST', 'AUDIOFILE');");
     EXPECT_EQ(run("window.external.delphi_MBLoadParentFolderData(20, '', 0, '');"), R"(["AC\\DC"])");
-    EXPECT_EQ(run("window.external.delphi_MBLoadFolderData(20, '', 'ARTIST', window.artist, 'TITLE', '', 0);"),
-              R"(["L'été","AC\\DC"])");
+    EXPECT_EQ(
+        run("window.external.delphi_MBLoadFolderData(20, '', 'ARTIST', window.artist, 'TITLE', '', 0);"),
+        R"(["L'été","AC\\DC"])");
     // The file keeps the page form: the apostrophe after its backslash, the other backslash single.
     const std::string file = vlm::test::readFile(dir / "prog" / "CurrentXmltransfert.xml");
     EXPECT_NE(file.find("TITLE=\"L\\'été\""), std::string::npos) << file;
@@ -148,9 +157,11 @@ TEST_F(Bridge, DocumentAnswersArriveAsTheirScriptTextStandsFor) {
 
 TEST_F(Bridge, OnlyTheMainViewsOwnPageDeclaringTheInterfaceGetsIt) {
     start();
-    openServicePage("", "<iframe srcdoc=\"<script>parent.frameSaw = typeof (window.external || {}).delphi_AddLog;"
-                        "</script>\"></iframe>");
-    ASSERT_TRUE(waitUntil([this] { return form->mainView().evalSync("typeof window.frameSaw") != "\"undefined\""; }));
+    openServicePage("",
+                    "<iframe srcdoc=\"<script>parent.frameSaw = typeof (window.external || {}).delphi_AddLog;"
+                    "</script>\"></iframe>");
+    ASSERT_TRUE(
+        waitUntil([this] { return form->mainView().evalSync("typeof window.frameSaw") != "\"undefined\""; }));
     EXPECT_EQ(form->mainView().evalSync("window.frameSaw"), "\"undefined\"");
     EXPECT_EQ(form->mainView().evalSync("typeof window.external.delphi_AddLog"), "\"function\"");
     // No interface declared: no window.external at all.
@@ -160,7 +171,8 @@ TEST_F(Bridge, OnlyTheMainViewsOwnPageDeclaringTheInterfaceGetsIt) {
     const int view = form->OpenPopupView();
     form->NavigateTo(view, pages().url("bridge-foreign.html"));
     ASSERT_TRUE(waitUntil([&] { return loaded(view); }));
-    EXPECT_EQ(form->browsers().Get(view).browser->evalSync("typeof (window.external || {}).delphi_AddLog"), "\"undefined\"");
+    EXPECT_EQ(form->browsers().Get(view).browser->evalSync("typeof (window.external || {}).delphi_AddLog"),
+              "\"undefined\"");
     form->NavigateTo(0, pages().url("bridge-foreign.html"));
     ASSERT_TRUE(waitUntil([&] { return form->browsers().Count() == 3 && loaded(2); }));
     EXPECT_EQ(count("foreign page call"), 0);

@@ -67,8 +67,10 @@ TEST_F(Commands, OnlyRemoteCommandMessagesAreCommands) {
     // The same through the X server, as the remote-control plug-in sends it.
     Display* display = gdk_x11_get_default_xdisplay();
     const Window window = gdk_x11_window_get_xid(form->get_window()->gobj());
-    platform::postWindowMessage(display, window, {kRemoteCommandMessage, kRemoteCommandMessage, MSG_VLM_LM_DOWN});
-    EXPECT_TRUE(waitUntil([this] { return count("TnavForm.WndProc.Msg.LParam = MSG_VLM_LM_DOWN (4)") == 1; }));
+    platform::postWindowMessage(display, window,
+                                {kRemoteCommandMessage, kRemoteCommandMessage, MSG_VLM_LM_DOWN});
+    EXPECT_TRUE(
+        waitUntil([this] { return count("TnavForm.WndProc.Msg.LParam = MSG_VLM_LM_DOWN (4)") == 1; }));
     EXPECT_EQ(count("execute : delphiMsg_FlashGoDown()"), 1);
     EXPECT_EQ(form->focusZone, FocusZone::Page);
 }
@@ -111,7 +113,8 @@ TEST_F(Commands, PressesOnAPageStillLoadingWaitForItAndAreNotLost) {
     EXPECT_EQ(count("waits for it"), 3);
     pages().release("/slow.html");
     web::BrowserView& page = *form->browsers().Get(view).browser;
-    EXPECT_TRUE(waitUntil([&] { return loaded(view) && page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return loaded(view) && page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
     // Up from the first link went to the close button, Down from there into the page, then one down.
     EXPECT_EQ(count("ReferenceError"), 0);
     EXPECT_EQ(form->focusZone, FocusZone::Page);
@@ -167,7 +170,8 @@ TEST_F(Commands, RightClickOnANavigatorPageGoesToThePage) {
     GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
     event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(form->mainView().widget())));
     event->button.button = 3;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(event,
+                         gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gdk_event_put(event);
     gdk_event_free(event);
     EXPECT_TRUE(waitUntil([this] { return count("execute : delphiMsg_MouseRightButton()") == 1; }));
@@ -178,7 +182,8 @@ TEST_F(Commands, AFloodOfCommandsIsHandledInOrderOrDroppedNeverPiledUp) {
     Display* display = gdk_x11_get_default_xdisplay();
     const Window window = gdk_x11_window_get_xid(form->get_window()->gobj());
     for (int i = 0; i < 2000; ++i)
-        platform::postWindowMessage(display, window, {kRemoteCommandMessage, kRemoteCommandMessage, MSG_VLM_LM_MUTE});
+        platform::postWindowMessage(display, window,
+                                    {kRemoteCommandMessage, kRemoteCommandMessage, MSG_VLM_LM_MUTE});
     EXPECT_TRUE(waitUntil([this] { return count("MSG_VLM_LM_MUTE (13)") + count("dropped") == 2000; }, 60s))
         << count("MSG_VLM_LM_MUTE (13)");
 }

@@ -32,8 +32,10 @@ struct Window : CommandHost {
     void showTab(int tab) override { shownTab = tab; }
     void closeCurrentTab() override { did.push_back("close tab"); }
     void paintBannerButton(int n, bool lit) override {
-        if (lit) litButtons.push_back(n);
-        else std::erase(litButtons, n);
+        if (lit)
+            litButtons.push_back(n);
+        else
+            std::erase(litButtons, n);
     }
     void paintTabs(int) override {}
     void paintCloseButton(bool lit) override { closeLit = lit; }
@@ -47,10 +49,14 @@ struct Window : CommandHost {
 // Where the highlight is: the zone and the one thing lit in it.
 std::string where(const FocusZones& z, const Window& w) {
     switch (z.zone) {
-        case FocusZone::Page: return "page";
-        case FocusZone::Banner: return "button " + std::to_string(z.highlightedButton());
-        case FocusZone::Tabs: return "tab " + std::to_string(z.highlightedTab());
-        case FocusZone::CloseButton: return w.closeLit ? "close" : "close (unlit)";
+        case FocusZone::Page:
+            return "page";
+        case FocusZone::Banner:
+            return "button " + std::to_string(z.highlightedButton());
+        case FocusZone::Tabs:
+            return "tab " + std::to_string(z.highlightedTab());
+        case FocusZone::CloseButton:
+            return w.closeLit ? "close" : "close (unlit)";
     }
     return "";
 }
@@ -59,10 +65,10 @@ TEST(FocusZones, TheArrowsWalkTheBannerTheTabsAndTheCloseButtonOnAWebPage) {
     Window w;
     FocusZones z(w);
     const std::pair<int, const char*> walk[] = {
-        {MSG_VLM_LM_Bandeau, "button 1"}, {MSG_VLM_LM_LEFT, "button 6"},  {MSG_VLM_LM_RIGHT, "button 1"},
-        {MSG_VLM_LM_DOWN, "tab 0"},       {MSG_VLM_LM_RIGHT, "tab 1"},    {MSG_VLM_LM_RIGHT, "tab 2"},
-        {MSG_VLM_LM_RIGHT, "close"},      {MSG_VLM_LM_LEFT, "tab 0"},     {MSG_VLM_LM_LEFT, "button 1"},
-        {MSG_VLM_LM_DOWN, "tab 0"},       {MSG_VLM_LM_UP, "button 1"},    {MSG_VLM_LM_DOWN, "tab 0"},
+        {MSG_VLM_LM_Bandeau, "button 1"}, {MSG_VLM_LM_LEFT, "button 6"}, {MSG_VLM_LM_RIGHT, "button 1"},
+        {MSG_VLM_LM_DOWN, "tab 0"},       {MSG_VLM_LM_RIGHT, "tab 1"},   {MSG_VLM_LM_RIGHT, "tab 2"},
+        {MSG_VLM_LM_RIGHT, "close"},      {MSG_VLM_LM_LEFT, "tab 0"},    {MSG_VLM_LM_LEFT, "button 1"},
+        {MSG_VLM_LM_DOWN, "tab 0"},       {MSG_VLM_LM_UP, "button 1"},   {MSG_VLM_LM_DOWN, "tab 0"},
         {MSG_VLM_LM_DOWN, "close"},       {MSG_VLM_LM_DOWN, "page"},
     };
     for (const auto& [code, expected] : walk) {
@@ -86,9 +92,10 @@ TEST(FocusZones, OnANavigatorPageTheBannerStaysAndThePageIsAsked) {
     EXPECT_EQ(where(z, w), "button 6");
     z.enterPageZone();
     for (int code : {MSG_VLM_LM_VOLUMEUP, MSG_VLM_LM_PLAY, MSG_VLM_LM_LOGOHOMEPOS}) z.run(code);
-    EXPECT_EQ(w.did, (std::vector<std::string>{"page delphiMsg_NAVGotoBanner()", "page " +
-                                                   std::string(commandPageCall(MSG_VLM_LM_VOLUMEUP)),
-                                               "page " + std::string(commandPageCall(MSG_VLM_LM_PLAY)), "logo"}));
+    EXPECT_EQ(w.did,
+              (std::vector<std::string>{"page delphiMsg_NAVGotoBanner()",
+                                        "page " + std::string(commandPageCall(MSG_VLM_LM_VOLUMEUP)),
+                                        "page " + std::string(commandPageCall(MSG_VLM_LM_PLAY)), "logo"}));
 }
 
 TEST(FocusZones, CommandsGoWhereTheirZoneSends) {

@@ -55,18 +55,20 @@ TEST_F(Fixture, ASecondStartFallsBackToTheHomeFunctionAndTakesNoAddress) {
 
 TEST_F(Fixture, IeWithoutAddressOpensTheLastTypedOne) {
     EXPECT_EQ(parse({"/ie"}).kind, Kind::None);
-    EXPECT_FALSE(registry.keyExists(platform::RootKey::CurrentUser, "Software\\Microsoft\\Internet Explorer\\TypedURLs"));
+    EXPECT_FALSE(registry.keyExists(platform::RootKey::CurrentUser,
+                                    "Software\\Microsoft\\Internet Explorer\\TypedURLs"));
     registry.createKey(platform::RootKey::CurrentUser, "Software\\Microsoft\\Internet Explorer\\TypedURLs");
-    registry.writeString(platform::RootKey::CurrentUser, "Software\\Microsoft\\Internet Explorer\\TypedURLs", "Url1",
-                         "http://typed.example/");
+    registry.writeString(platform::RootKey::CurrentUser, "Software\\Microsoft\\Internet Explorer\\TypedURLs",
+                         "Url1", "http://typed.example/");
     const LaunchAction a = parse({"/IE"});
     EXPECT_EQ(a.kind, Kind::OpenPopup);
     EXPECT_EQ(a.text, "http://typed.example/");
 }
 
 TEST(CommandLine, UnknownSwitchesAreNamedAndTheArgumentsOfKnownOnesAreNot) {
-    EXPECT_EQ(unknownSwitches({"/cd", "-x", "/ie", "/some/path", "--verbose", "e:", "/JB", " /regserver ", "/zz"}),
-              (std::vector<std::string>{"--verbose", "/zz"}));
+    EXPECT_EQ(
+        unknownSwitches({"/cd", "-x", "/ie", "/some/path", "--verbose", "e:", "/JB", " /regserver ", "/zz"}),
+        (std::vector<std::string>{"--verbose", "/zz"}));
     EXPECT_TRUE(unknownSwitches({"/dvd", "/weird-drive", "plain"}).empty());
 }
 
@@ -96,7 +98,8 @@ TEST(Registration, RegisterAndUnregisterLeaveNothingBehind) {
     test::TempDir dir;
     platform::RegistryStore registry(dir.path());
     registerAutomation(registry, "C:\\prog\\navigatorvlm", "C:\\prog\\");
-    EXPECT_EQ(registry.readString(platform::RootKey::ClassesRoot, std::string("CLSID\\") + kClassId + "\\LocalServer32", ""),
+    EXPECT_EQ(registry.readString(platform::RootKey::ClassesRoot,
+                                  std::string("CLSID\\") + kClassId + "\\LocalServer32", ""),
               "C:\\prog\\navigatorvlm");
     unregisterAutomation(registry);
     EXPECT_TRUE(registry.subKeyNames(platform::RootKey::ClassesRoot, "CLSID").empty());

@@ -47,8 +47,8 @@ std::optional<Window> mainWindowOf(Display* display, pid_t pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
             data != nullptr) {
             const long owner = *reinterpret_cast<long*>(data);
             XFree(data);
@@ -72,7 +72,7 @@ TEST(NavigatorStart, WithoutAnySettingTheDefaultsAreWrittenAndTheStartPageIsShow
     nav.start({});
     ASSERT_EQ(nav.waitFirst(), 0);
     EXPECT_TRUE(fs::exists(nav.dir() / "shot.png"));
-    EXPECT_FALSE(fs::exists(nav.dataFolder() / "main.html"));  // only there while it loads
+    EXPECT_FALSE(fs::exists(nav.dataFolder() / "main.html"));    // only there while it loads
     EXPECT_TRUE(fs::exists(nav.dataFolder() / "mediabib.xml"));  // the library, never beside the program
     EXPECT_TRUE(fs::exists(nav.dataFolder() / "VlmCss.bin"));    // what pages look for in the program folder
     EXPECT_FALSE(fs::exists(nav.dir() / "prog" / "mediabib.xml"));
@@ -104,7 +104,9 @@ TEST(NavigatorStart, TheCommandLineChoosesTheLaunchFunction) {
         const std::string log = nav.log();
         ASSERT_NE(log.find("VelmoTvDocumentComplete.Begin"), std::string::npos) << log;
         if (c.call != nullptr) {
-            EXPECT_NE(log.find(std::string("TnavForm.execScript.execute : ") + c.call + "\n"), std::string::npos) << log;
+            EXPECT_NE(log.find(std::string("TnavForm.execScript.execute : ") + c.call + "\n"),
+                      std::string::npos)
+                << log;
             EXPECT_EQ(nav.count("execute : delphi_Launch"), 1) << log;
         } else {
             EXPECT_EQ(nav.count("delphi_Launch"), 0) << log;
@@ -156,7 +158,8 @@ TEST(NavigatorStart, HelpVersionAndADisplayThatDoesNotAnswer) {
     // Its exit status and all it wrote, started with nothing of the test's environment.
     auto start = [&](const std::string& args) {
         const std::string command = "env -i VLM_REGISTRY_DIR='" + (dir / "registry").string() + "' HOME='" +
-                                    dir.path().string() + "' DISPLAY=:99999 '" + std::string(NAVIGATORVLM) + "' " + args + " 2>&1";
+                                    dir.path().string() + "' DISPLAY=:99999 '" + std::string(NAVIGATORVLM) +
+                                    "' " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
         char buf[512];
@@ -204,17 +207,19 @@ TEST(NavigatorStart, OneNavigatorPerDisplaySession) {
 TEST(NavigatorStart, AnInstalledNavigatorFindsItsResourcesAndKeepsTheUsersFilesInTheDataFolder) {
     TempDir t;
     const fs::path prefix = t / "usr";
-    const std::string install = std::string("'") + VLM_CMAKE + "' --install '" + VLM_BUILD_DIR + "' --prefix '" +
-                                prefix.string() + "' >/dev/null";
+    const std::string install = std::string("'") + VLM_CMAKE + "' --install '" + VLM_BUILD_DIR +
+                                "' --prefix '" + prefix.string() + "' >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
-    for (const char* file : {"bin/navigatorvlm", "bin/ielauncher", "bin/cdlauncher", "lib/velmotv/libremoteplugin.so",
-                             "lib/velmotv/web-extensions/libvlmpagebridge.so", "share/velmotv/resscript.gresource",
-                             "share/velmotv/ResInterface.gresource", "share/velmotv/VlmCss.bin",
-                             "share/applications/velmotv-navigator.desktop",
-                             "share/icons/hicolor/scalable/apps/velmotv-navigator.svg"})
+    for (const char* file :
+         {"bin/navigatorvlm", "bin/ielauncher", "bin/cdlauncher", "lib/velmotv/libremoteplugin.so",
+          "lib/velmotv/web-extensions/libvlmpagebridge.so", "share/velmotv/resscript.gresource",
+          "share/velmotv/ResInterface.gresource", "share/velmotv/VlmCss.bin",
+          "share/applications/velmotv-navigator.desktop",
+          "share/icons/hicolor/scalable/apps/velmotv-navigator.svg"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     const std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (t / "registry").string(),
-                                          "VLM_DRIVES=C=" + t.path().string() + ";Z=/", "GDK_BACKEND=x11",
+                                          "VLM_DRIVES=C=" + t.path().string() + ";Z=/",
+                                          "GDK_BACKEND=x11",
                                           "XDG_DATA_HOME=" + (t / "data").string(),
                                           "VLM_SCREENSHOT=" + (t / "shot.png").string(),
                                           "DISPLAY=" + std::string(std::getenv("DISPLAY"))};

@@ -82,12 +82,14 @@ TEST_F(MainWindow, ScriptErrorsAreTracedAndScriptsRunAsOneLine) {
 
 TEST_F(MainWindow, ResizingPreparesEveryPopupViewAgain) {
     start();
-    for (const char* page : {"plain.html", "long-title.html"}) form->NavigateTo(form->OpenPopupView(), pages().url(page));
+    for (const char* page : {"plain.html", "long-title.html"})
+        form->NavigateTo(form->OpenPopupView(), pages().url(page));
     ASSERT_TRUE(waitUntil([this] { return loaded(1) && loaded(2); }));
     for (int v : {1, 2}) form->browsers().Get(v).list->Highlighted = nullptr;
     const int before = count("TnavForm.Wb1DownloadCompleteAfterResize.Begin");
     form->resize(900, 700);
-    ASSERT_TRUE(waitUntil([&] { return count("TnavForm.Wb1DownloadCompleteAfterResize.Begin") >= before + 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return count("TnavForm.Wb1DownloadCompleteAfterResize.Begin") >= before + 2; }));
     for (int v : {1, 2}) EXPECT_NE(form->browsers().Get(v).list->Highlighted, nullptr) << v;
 }
 
@@ -102,7 +104,8 @@ TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCa
     start();
     const int view = form->OpenPopupView();
     form->NavigateTo(view, pages().url("hidden-menu.html"));
-    ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
     spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
     EXPECT_EQ(list.Count(), 3);  // the menus hidden with display:none are not there
     web::BrowserView& page = *form->browsers().Get(view).browser;
@@ -117,7 +120,8 @@ TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCa
     EXPECT_EQ(page.evalSync("getComputedStyle(document.activeElement).outlineColor"), "\"rgb(255, 176, 0)\"");
     EXPECT_EQ(page.evalSync("getComputedStyle(document.activeElement).outlineWidth"), "\"4px\"");
     form->RunCommand(MSG_VLM_LM_DOWN);
-    EXPECT_TRUE(waitUntil([&] { return page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
 }
 
 TEST_F(MainWindow, AFailedLoadInATabShowsAPageToReadFromTheSofa) {
@@ -125,22 +129,26 @@ TEST_F(MainWindow, AFailedLoadInATabShowsAPageToReadFromTheSofa) {
     struct Case {
         std::string address, reason;
     };
-    const std::string refused = "http://127.0.0.1:" + std::to_string(vlm::testing::closedPort()) + "/nothing-here";
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(vlm::testing::closedPort()) + "/nothing-here";
     const Case cases[] = {
         {refused, "Le site refuse la connexion."},
-        {Glib::filename_to_uri((dir / "prog" / "missing.html").string()), "Ce fichier n'existe pas sur cet ordinateur."},
+        {Glib::filename_to_uri((dir / "prog" / "missing.html").string()),
+         "Ce fichier n'existe pas sur cet ordinateur."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         const int view = form->OpenPopupView();
         form->NavigateTo(view, c.address);
         web::BrowserView& page = *form->browsers().Get(view).browser;
-        ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return loaded(view) && form->browsers().Get(view).list->Highlighted != nullptr; }));
         EXPECT_EQ(page.uri(), c.address);  // Back and Refresh work on the address that failed
         EXPECT_EQ(form->tabLabel(view - 1)->get_text(), tabCaption(c.address));
         EXPECT_NE(page.evalSync("document.body.innerText").find(c.reason), std::string::npos);
         EXPECT_EQ(page.evalSync("document.activeElement.textContent"), "\"Réessayer\"");
-        const double size = std::stod(page.evalSync("parseFloat(getComputedStyle(document.querySelector('h1')).fontSize)"));
+        const double size =
+            std::stod(page.evalSync("parseFloat(getComputedStyle(document.querySelector('h1')).fontSize)"));
         EXPECT_GE(size, 30.0);  // readable across a room, not the engine's 16-pixel text
     }
     EXPECT_EQ(count("TnavForm.ApplicationEvents1Exception : Unable to navigate to " + refused), 1);
@@ -187,9 +195,11 @@ TEST_F(MainWindow, QuittingClosesWhenThePageHasClosedOrTheTimeIsUp) {
     start();
     form->setFlashCloseTimeout(30s);
     // The page may well have closed by then, and the window gone with the test: only a window there is told.
-    Glib::signal_timeout().connect_once([this] {
-        if (form) form->ApplicationClosed();
-    }, 300);
+    Glib::signal_timeout().connect_once(
+        [this] {
+            if (form) form->ApplicationClosed();
+        },
+        300);
     form->QuitNavigator();
     ASSERT_TRUE(waitUntil([this] { return terminated; }, 10s));
     EXPECT_EQ(count("execute : delphiMsg_ApplicationClose()"), 1);

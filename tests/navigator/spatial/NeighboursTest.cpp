@@ -26,7 +26,9 @@ void build(VlmHtmlList& list, std::initializer_list<Box> boxes) {
     ComputeNeighbours(list);
 }
 
-int position(const VlmHtmlListItem* item) { return item == nullptr ? -1 : item->ListIndex; }
+int position(const VlmHtmlListItem* item) {
+    return item == nullptr ? -1 : item->ListIndex;
+}
 
 struct Neighbours {
     int left, right, up, down;
@@ -109,7 +111,8 @@ TEST(ComputeNeighbours, NothingInADirectionLeavesNoNeighbour) {
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
-    const std::pair<int, int> cases[] = {{4, 2}, {5, 2}, {7, 4}, {9, 4}, {11, 6}, {0, 0}, {1, 0}, {3, 2}, {-5, -2}};
+    const std::pair<int, int> cases[] = {{4, 2}, {5, 2}, {7, 4}, {9, 4},  {11, 6},
+                                         {0, 0}, {1, 0}, {3, 2}, {-5, -2}};
     for (auto [n, half] : cases) EXPECT_EQ(halfRoundedToEven(n), half) << n;
 }
 
@@ -152,10 +155,18 @@ VlmHtmlListItem* literalNeighbour(VlmHtmlList& list, VlmHtmlListItem& c, int d) 
         bool qualifies = false, inBand = false;
         long long primary = 0;
         switch (d) {
-            case 0: qualifies = pH.first >= cH.second, inBand = overlap(cV, pV), primary = c.Left - p.Left; break;
-            case 1: qualifies = cH.first >= pH.second, inBand = overlap(cV, pV), primary = c.Left - pH.second; break;
-            case 2: qualifies = cV.first >= pV.second, inBand = overlap(cH, pH), primary = c.Top - p.Top; break;
-            default: qualifies = pV.first >= cV.second, inBand = overlap(cH, pH), primary = cV.second - p.Top; break;
+            case 0:
+                qualifies = pH.first >= cH.second, inBand = overlap(cV, pV), primary = c.Left - p.Left;
+                break;
+            case 1:
+                qualifies = cH.first >= pH.second, inBand = overlap(cV, pV), primary = c.Left - pH.second;
+                break;
+            case 2:
+                qualifies = cV.first >= pV.second, inBand = overlap(cH, pH), primary = c.Top - p.Top;
+                break;
+            default:
+                qualifies = pV.first >= cV.second, inBand = overlap(cH, pH), primary = cV.second - p.Top;
+                break;
         }
         if (!qualifies) continue;
         VlmHtmlListDstItem candidate;
@@ -170,10 +181,14 @@ VlmHtmlListItem* literalNeighbour(VlmHtmlList& list, VlmHtmlListItem& c, int d) 
             const long long l = it.Left, t = it.Top, r = l + it.Width, b = t + it.Height;
             const long long mx = l + halfRoundedToEven(it.Width), my = t + halfRoundedToEven(it.Height);
             switch (side) {
-                case 0: return std::vector<std::pair<long long, long long>>{{r, t}, {r, my}, {r, b}};
-                case 1: return std::vector<std::pair<long long, long long>>{{l, t}, {l, my}, {l, b}};
-                case 2: return std::vector<std::pair<long long, long long>>{{l, t}, {mx, t}, {r, t}};
-                default: return std::vector<std::pair<long long, long long>>{{l, b}, {mx, b}, {r, b}};
+                case 0:
+                    return std::vector<std::pair<long long, long long>>{{r, t}, {r, my}, {r, b}};
+                case 1:
+                    return std::vector<std::pair<long long, long long>>{{l, t}, {l, my}, {l, b}};
+                case 2:
+                    return std::vector<std::pair<long long, long long>>{{l, t}, {mx, t}, {r, t}};
+                default:
+                    return std::vector<std::pair<long long, long long>>{{l, b}, {mx, b}, {r, b}};
             }
         };
         const int opposite[] = {1, 0, 3, 2};
@@ -204,7 +219,8 @@ TEST(ComputeNeighbours, AgreesWithTheRulesReadLiterallyOnRandomPages) {
         for (int n = 0; n < count; ++n) {
             VlmHtmlListItem item;
             item.Left = static_cast<int>(rng() % extent), item.Top = static_cast<int>(rng() % extent);
-            item.Width = static_cast<int>(rng() % (extent / 3)), item.Height = static_cast<int>(rng() % (extent / 3));
+            item.Width = static_cast<int>(rng() % (extent / 3)),
+            item.Height = static_cast<int>(rng() % (extent / 3));
             if (rng() % 20 == 0) item.Height = static_cast<int>(extent);  // the odd tall element
             item.Kind = "LINKS";
             list.add(std::move(item));
@@ -214,7 +230,8 @@ TEST(ComputeNeighbours, AgreesWithTheRulesReadLiterallyOnRandomPages) {
             VlmHtmlListItem& c = list.Item(n);
             VlmHtmlListItem* got[] = {c.RightNeighbour, c.LeftNeighbour, c.UpNeighbour, c.DownNeighbour};
             for (int d = 0; d < 4; ++d)
-                ASSERT_EQ(got[d], literalNeighbour(list, c, d)) << "page " << page << " item " << n << " direction " << d;
+                ASSERT_EQ(got[d], literalNeighbour(list, c, d))
+                    << "page " << page << " item " << n << " direction " << d;
         }
     }
 }

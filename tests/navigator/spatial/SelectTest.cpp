@@ -2,8 +2,8 @@
 
 #include "GeometryDocument.h"
 #include "navigator/spatial/FocusMovement.h"
-#include "support/RecordingShell.h"
 #include "navigator/spatial/Neighbours.h"
+#include "support/RecordingShell.h"
 
 namespace vlm::spatial {
 namespace {
@@ -120,7 +120,8 @@ TEST_F(Commands, UpPastTheTopHandsTheFocusToTheShell) {
         WebBrowserFocusUp(target());
         EXPECT_EQ(shell.calls, std::vector<std::string>{c.zone});
         EXPECT_EQ(list.Highlighted, nullptr);
-        EXPECT_EQ(doc.calls, c.highlighted ? std::vector<std::string>{"blur LINKS#0"} : std::vector<std::string>{});
+        EXPECT_EQ(doc.calls,
+                  c.highlighted ? std::vector<std::string>{"blur LINKS#0"} : std::vector<std::string>{});
     }
 }
 
@@ -128,8 +129,10 @@ TEST_F(Commands, DownBeyondTheWindowScrollsHalfAWindowFirst) {
     build({{"LINKS", 0, 0, 50, 20}, {"LINKS", 0, 500, 50, 20}, {"LINKS", 0, 1000, 50, 20}});
     doc.size = {800, 401};
     list.Highlighted = &list.Item(0);
-    WebBrowserFocusDown(target());  // 500 is beyond 401: scroll 200 (half of 401, to even), then the neighbour is in view
-    EXPECT_EQ(doc.calls, (std::vector<std::string>{"focusControl", "scrollBy 0 200", "blur LINKS#0", "hover LINKS#1"}));
+    WebBrowserFocusDown(
+        target());  // 500 is beyond 401: scroll 200 (half of 401, to even), then the neighbour is in view
+    EXPECT_EQ(doc.calls,
+              (std::vector<std::string>{"focusControl", "scrollBy 0 200", "blur LINKS#0", "hover LINKS#1"}));
     doc.calls.clear();
     WebBrowserFocusDown(target());  // 1000 stays out of view after scrolling to 400: no move
     EXPECT_EQ(doc.calls, (std::vector<std::string>{"focusControl", "scrollBy 0 200"}));
@@ -171,7 +174,8 @@ public:
     PageSnapshot snapshot() override {
         const int links = nested++ == 0 ? (list->Rebuild(), 1) : 3;
         PageSnapshot page;
-        for (int i = 0; i < links; ++i) page.top.links.push_back({i, {10.0, 100.0 * i, 60.0, 100.0 * i + 20}});
+        for (int i = 0; i < links; ++i)
+            page.top.links.push_back({i, {10.0, 100.0 * i, 60.0, 100.0 * i + 20}});
         return page;
     }
 };

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "support/display/BrowserWindow.h"
-#include "support/TempDir.h"
-#include "support/display/PageServer.h"
 #include "navigator/spatial/FocusMovement.h"
-#include "support/RecordingShell.h"
 #include "navigator/spatial/PageMarker.h"
+#include "support/RecordingShell.h"
+#include "support/TempDir.h"
+#include "support/display/BrowserWindow.h"
+#include "support/display/PageServer.h"
 
 namespace vlm::spatial {
 namespace {
@@ -21,7 +21,9 @@ testing::PageServer& pages() {
 
 class RealPage : public ::testing::Test {
 protected:
-    RealPage() : list([this](std::string_view l) { lines.emplace_back(l); }) { list.setDocument(&window.agent); }
+    RealPage() : list([this](std::string_view l) { lines.emplace_back(l); }) {
+        list.setDocument(&window.agent);
+    }
 
     void open(const char* page) {
         ASSERT_TRUE(window.load(pages().url(page))) << page;
@@ -38,7 +40,8 @@ protected:
         std::vector<std::string> out;
         for (int n = 0; n < list.Count(); ++n) {
             const VlmHtmlListItem& it = list.Item(n);
-            out.push_back(it.Kind + "#" + std::to_string(it.ElementIndex) + "@" + std::to_string(it.Document));
+            out.push_back(it.Kind + "#" + std::to_string(it.ElementIndex) + "@" +
+                          std::to_string(it.Document));
         }
         return out;
     }
@@ -69,8 +72,8 @@ TEST_F(RealPage, MarkerMakesANavigatorPageOnlyWhenExact) {
 
 TEST_F(RealPage, LinksComeFirstThenFieldsByTagAndHiddenInputsAreSkipped) {
     open("fields.html");
-    const std::vector<std::string> want = {"LINKS#0@-1", "LINKS#1@-1", "INPUT#0@-1",  "INPUT#4@-1",
-                                           "INPUT#5@-1", "INPUT#6@-1", "INPUT#7@-1",  "INPUT#8@-1",
+    const std::vector<std::string> want = {"LINKS#0@-1", "LINKS#1@-1",  "INPUT#0@-1",    "INPUT#4@-1",
+                                           "INPUT#5@-1", "INPUT#6@-1",  "INPUT#7@-1",    "INPUT#8@-1",
                                            "INPUT#9@-1", "INPUT#10@-1", "TEXTAREA#0@-1", "SELECT#0@-1"};
     EXPECT_EQ(items(), want);
     EXPECT_EQ(list.Item(2).Value, "first");
@@ -173,7 +176,8 @@ TEST_F(Navigation, DownBeyondTheWindowScrollsHalfAWindow) {
 }
 
 TEST_F(Navigation, NavigatorPageGetsOnePageCallPerDirection) {
-    openHtml("<meta name='VELMOTV' content='" + std::string(kNavigatorPageMarker) + "'><a href='a.html'>a</a>");
+    openHtml("<meta name='VELMOTV' content='" + std::string(kNavigatorPageMarker) +
+             "'><a href='a.html'>a</a>");
     WebBrowserFocusDown(target());
     WebBrowserFocusUp(target());
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"delphiMsg_FlashGoDown()", "delphiMsg_FlashGoUp()"}));

@@ -10,8 +10,12 @@
 
 #ifdef VLM_LSAN_SUPPRESSIONS
 // Sanitizer builds: full stacks, so that the GUI libraries' own caches match the suppressions.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_options() { return "suppressions=" VLM_LSAN_SUPPRESSIONS; }
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" VLM_LSAN_SUPPRESSIONS;
+}
 #endif
 
 int main(int argc, char** argv) {

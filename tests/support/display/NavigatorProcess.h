@@ -49,16 +49,19 @@ public:
     fs::path dataFolder() const { return dir_ / "c" / "data" / "velmotv"; }
 
     void logOn() {
-        writeFile(dir_ / "registry" / "HKEY_CURRENT_USER.reg",
-                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n");
+        writeFile(
+            dir_ / "registry" / "HKEY_CURRENT_USER.reg",
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n");
     }
 
     // display: another X display than the tests' own.
-    pid_t start(const std::vector<std::string>& args, bool screenshot = true, const std::string& display = {}) {
-        std::vector<std::string> env = {"VLM_REGISTRY_DIR=" + (dir_ / "registry").string(),
-                                        "VLM_DRIVES=C=" + (dir_ / "c").string() + ";Z=/", "GDK_BACKEND=x11",
-                                        "XDG_DATA_HOME=" + (dir_ / "c" / "data").string(),
-                                        "DISPLAY=" + (display.empty() ? std::string(std::getenv("DISPLAY")) : display)};
+    pid_t start(const std::vector<std::string>& args, bool screenshot = true,
+                const std::string& display = {}) {
+        std::vector<std::string> env = {
+            "VLM_REGISTRY_DIR=" + (dir_ / "registry").string(),
+            "VLM_DRIVES=C=" + (dir_ / "c").string() + ";Z=/", "GDK_BACKEND=x11",
+            "XDG_DATA_HOME=" + (dir_ / "c" / "data").string(),
+            "DISPLAY=" + (display.empty() ? std::string(std::getenv("DISPLAY")) : display)};
         if (screenshot) env.push_back("VLM_SCREENSHOT=" + (dir_ / "shot.png").string());
         std::vector<std::string> argv = {exe_.string()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -85,8 +88,9 @@ public:
 
     std::string log() const {
         std::error_code ec;
-        return fs::exists(dir_ / "c" / "zuzorizidudoduvo.log", ec) ? readFile(dir_ / "c" / "zuzorizidudoduvo.log")
-                                                                      : std::string();
+        return fs::exists(dir_ / "c" / "zuzorizidudoduvo.log", ec)
+                   ? readFile(dir_ / "c" / "zuzorizidudoduvo.log")
+                   : std::string();
     }
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = 30s) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -102,7 +106,9 @@ public:
         for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
         return n;
     }
-    std::string hive(const char* root) const { return readFile(dir_ / "registry" / (std::string(root) + ".reg")); }
+    std::string hive(const char* root) const {
+        return readFile(dir_ / "registry" / (std::string(root) + ".reg"));
+    }
     const TempDir& dir() const { return dir_; }
     pid_t pid() const { return pid_; }
 
