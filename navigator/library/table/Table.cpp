@@ -1,8 +1,6 @@
 #include "navigator/library/table/Table.h"
 
 #include <algorithm>
-#include <charconv>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -22,100 +20,9 @@ using detail::RecId;
 using detail::Record;
 using detail::TextAtom;
 
-// ---- DateTime ---------------------------------------------------------------------------------------
-
-DateTime DateTime::fromSystem(std::chrono::sys_time<std::chrono::milliseconds> tp) {
-    const auto ms = tp.time_since_epoch().count();
-    std::time_t secs = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    std::tm tm{};
-    ::localtime_r(&secs, &tm);
-    return {static_cast<std::int64_t>(::timegm(&tm)) * 1000 + ((ms % 1000) + 1000) % 1000};
-}
-
-DateTime DateTime::now() {
-    return fromSystem(
-        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()));
-}
-
-std::string DateTime::format(const char* pattern) const {
-    std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
-    std::tm tm{};
-    if (!::gmtime_r(&secs, &tm)) return {};
-    char buf[128];
-    std::size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
-    return std::string(buf, n);
-}
-
-std::string DateTime::stored() const {
-    std::time_t secs = static_cast<std::time_t>(msec / 1000 - (msec % 1000 < 0 ? 1 : 0));
-    std::tm tm{};
-    if (!::gmtime_r(&secs, &tm)) return {};
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d:%02d:%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<int>(((msec % 1000) + 1000) % 1000));
-    return buf;
-}
-
 // ---- Shared table data ------------------------------------------------------------------------------
 
 namespace detail {
-
-namespace {
-
-// Letters of Latin-1 and Latin Extended-A (the texts of the service's languages) to their base letters.
-std::string_view baseLetters(char32_t cp) {
-    if (cp >= 0xC0 && cp <= 0xFF) {
-        static constexpr std::string_view kLatin1[64] = {
-            "a", "a", "a", "a", "a", "a", "ae", "c",        "e", "e", "e", "e", "i", "i", "i",  "i",
-            "d", "n", "o", "o", "o", "o", "o",  "\xC3\x97", "o", "u", "u", "u", "u", "y", "th", "ss",
-            "a", "a", "a", "a", "a", "a", "ae", "c",        "e", "e", "e", "e", "i", "i", "i",  "i",
-            "d", "n", "o", "o", "o", "o", "o",  "\xC3\xB7", "o", "u", "u", "u", "u", "y", "th", "y"};
-        return kLatin1[cp - 0xC0];
-    }
-    switch (cp) {
-        case 0x152:
-        case 0x153:
-            return "oe";
-        case 0x160:
-        case 0x161:
-            return "s";
-        case 0x17D:
-        case 0x17E:
-            return "z";
-        case 0x178:
-            return "y";
-        default:
-            return {};
-    }
-}
-
-}  // namespace
-
-std::string collationKey(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (len == 2 && i + 1 < s.size()) {
-            char32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-            if (std::string_view base = baseLetters(cp); !base.empty()) {
-                out.append(base);
-                i += 2;
-                continue;
-            }
-        }
-        out.append(s.substr(i, std::min(len, s.size() - i)));
-        i += len;
-    }
-    return out;
-}
 
 TableData::TableData(TableDef d) : def(std::move(d)) {
     for (const FieldDef& f : def.fields) {
