@@ -14,7 +14,8 @@ namespace {
 using nlohmann::json;
 
 // A line of script for the calling page as data: name() or name('text'), the text decoded as the
-// page's script parser would; anything else goes as script.
+// page's script parser would; anything else goes as script. Only script text made elsewhere (a
+// launch function, the scan's progress) comes this way; the members' answers are data already.
 json asCallback(const std::string& line) {
     const auto open = line.find('(');
     if (open == std::string::npos || open == 0 || line.back() != ')') return {{"script", line}};
@@ -35,6 +36,15 @@ json asCallback(const std::string& line) {
 }
 
 }  // namespace
+
+void BridgeConnection::collect(const std::string& line) {
+    collected_.push_back(asCallback(line));
+}
+
+void BridgeConnection::collect(const bridge::PageCallback& callback) {
+    collected_.push_back(
+        {{"fn", callback.fn}, {"args", callback.arg ? json::array({*callback.arg}) : json::array()}});
+}
 
 BridgeConnection::BridgeConnection(TnavForm& form) : form_(form), bridge_(*this) {}
 
@@ -63,10 +73,8 @@ std::string BridgeConnection::onCall(const std::string& member, const std::strin
     try {
         const bridge::CallResult result = bridge_.invoke(member, json::parse(arguments));
         // Each callback goes through the main page's script execution: traced, and collected here.
-        for (const bridge::PageCallback& cb : result.callbacks) form_.CallMainPage(cb.scriptText());
-        json callbacks = json::array();
-        for (const std::string& line : collected_) callbacks.push_back(asCallback(line));
-        out = {{"callbacks", callbacks}};
+        for (const bridge::PageCallback& cb : result.callbacks) form_.CallMainPage(cb);
+        out = {{"callbacks", json(collected_)}};
         if (result.value) out["ret"] = *result.value;
     } catch (const bridge::BridgeError& e) {
         out = {{"error", e.what()}};

@@ -45,7 +45,8 @@ public:
 
     // Whether the calling page waits in its call now: script for it goes back with the reply.
     bool collecting() const { return inCall_ && !callerGone_; }
-    void collect(const std::string& line) { collected_.push_back(line); }
+    void collect(const std::string& line);               // script text: data when it is one callback
+    void collect(const bridge::PageCallback& callback);  // a member's answer, data from the start
 
     void setMixer(bridge::Mixer* mixer) { mixer_ = mixer; }
     void setCdPlayer(bridge::CdPlayer* player) { cd_ = player; }
@@ -81,7 +82,7 @@ private:
     bridge::CdPlayer* cd_ = &unavailable_;
     bool inCall_ = false;
     bool callerGone_ = false;
-    std::vector<std::string> collected_;
+    std::vector<nlohmann::json> collected_;
 };
 
 }  // namespace vlm::shell

@@ -172,18 +172,28 @@ void TnavForm::connectViewEvents(int view) {
 }
 
 void TnavForm::execScript(int view, std::string_view text) {
+    std::string line(text);
+    removeLineBreaks(line);
+    runInView(view, std::move(line), nullptr);
+}
+
+void TnavForm::CallMainPage(const bridge::PageCallback& callback) {
+    runInView(0, callback.scriptText(), &callback);
+}
+
+void TnavForm::runInView(int view, std::string line, const bridge::PageCallback* callback) {
     web::BrowserView& browser = *browsers_.Get(view).browser;
     LogWrite("TnavForm.execScript.begin");
     if (browser.readyState() == 0) {
         LogWrite("TnavForm.execScript.end");
         return;
     }
-    std::string line(text);
-    removeLineBreaks(line);
     LogWrite("TnavForm.execScript.execute : " + line);
     if (bridge_->collecting()) {
         // The main page waits in its call: its script goes back with the reply, other views' after it.
-        if (view == 0)
+        if (view == 0 && callback != nullptr)
+            bridge_->collect(*callback);
+        else if (view == 0)
             bridge_->collect(line);
         else
             afterBridgeCall_.emplace_back(view, line);

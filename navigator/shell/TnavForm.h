@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator/bridge/PageCallback.h"
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
@@ -62,6 +63,8 @@ public:
     web::BrowserView& mainView() { return *browsers_.Get(0).browser; }
     void execScript(int view, std::string_view text);
     void CallMainPage(std::string_view text) { execScript(0, text); }
+    // A bridge member's answer for the main page: its value travels as data, its script text is traced.
+    void CallMainPage(const bridge::PageCallback& callback);
     void NavigateTo(int view, const std::string& address);
     // The new view's list index, or -1 when the most pop-up views a window may have are open.
     int OpenPopupView(WebKitWebView* relatedTo = nullptr);
@@ -206,6 +209,7 @@ private:
     void focusCurrentView();
     void enterPageZone() { zones_.enterPageZone(); }
     void paintTabs();
+    void runInView(int view, std::string line, const bridge::PageCallback* callback);
     // What the focus zones ask of the window.
     void trace(std::string_view line) override { LogWrite(line); }
     void pageCall(std::string_view script) override { execScript(CurrentView(), script); }
