@@ -1,5 +1,7 @@
 #include "navigator/library/PlayList.h"
+
 #include "navigator/library/PlayListDetail.h"
+#include "navigator/library/TableDefs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include "navigator/library/M3u.h"
 #include "navigator/library/PageForm.h"
 #include "navigator/library/Paging.h"
+#include "navigator/library/TableDefs.h"
 #include "navigator/library/TransferDocument.h"
 #include "platform/text/Text.h"
 
@@ -22,12 +25,6 @@ namespace {
 constexpr std::string_view kIdentOrder = "cdmediaPlayListIndex3";
 constexpr std::string_view kDummyOrder = "cdmediaPlayListIndex5";
 constexpr std::string_view kRandomOrder = "cdmediaPlayListIndex6";
-
-// The media columns an entry copies from its library record.
-constexpr std::string_view kCopied[] = {
-    "MediaFileName",   "MediaTitle",        "MediaArtistIdent",  "MediaMp3GenreIdent", "MediaMp3AlbumIdent",
-    "MediaYear",       "MediaTrack",        "MediaComment",      "MediaDuration",      "MediaType",
-    "MediaArtistName", "MediaMp3GenreName", "MediaMp3AlbumName", "MediaPathName",      "MediaPathIdent"};
 
 std::string counted(long long n) {
     return countedField(std::to_string(n));
@@ -168,7 +165,8 @@ bool PlayList::copyMediaRecord(NextKeys& keys) {
     try {
         t.setField("ident", keys.ident);
         t.setField("Position", keys.position);
-        for (std::string_view f : kCopied) t.setField(f, media.field(f));
+        static const std::vector<FieldDef> copied = sharedMediaColumns();
+        for (const FieldDef& f : copied) t.setField(f.name, media.field(f.name));
         t.setField("MediaIdent", media.asInteger("Ident"));
         t.post();
     } catch (const TableError& e) {

@@ -28,17 +28,6 @@ IndexDef primary(std::string name, std::string fields) {
     return {std::move(name), std::move(fields), true, true, false};
 }
 
-// The media columns that the play list copies from a media record, in the media table's order.
-std::vector<FieldDef> sharedMediaColumns() {
-    return {
-        text("MediaFileName", 200),     text("MediaTitle", 100),       integer("MediaArtistIdent"),
-        integer("MediaMp3GenreIdent"),  integer("MediaMp3AlbumIdent"), text("MediaYear", 20),
-        text("MediaTrack", 10),         text("MediaComment", 150),     text("MediaDuration", 20),
-        text("MediaType", 20),          text("MediaArtistName", 100),  text("MediaMp3GenreName", 100),
-        text("MediaMp3AlbumName", 100), text("MediaPathName", 250),    integer("MediaPathIdent"),
-    };
-}
-
 TableDef mediaBib(std::string name, std::string_view upperPrefix) {
     TableDef def;
     def.name = std::move(name);
@@ -177,6 +166,17 @@ constexpr std::array<std::string_view, kLibraryTableCount> kIdentIndexes = {
 };
 
 }  // namespace
+
+// The media columns that the play list copies from a media record, in the media table's order.
+std::vector<FieldDef> sharedMediaColumns() {
+    return {
+        text("MediaFileName", 200),     text("MediaTitle", 100),       integer("MediaArtistIdent"),
+        integer("MediaMp3GenreIdent"),  integer("MediaMp3AlbumIdent"), text("MediaYear", 20),
+        text("MediaTrack", 10),         text("MediaComment", 150),     text("MediaDuration", 20),
+        text("MediaType", 20),          text("MediaArtistName", 100),  text("MediaMp3GenreName", 100),
+        text("MediaMp3AlbumName", 100), text("MediaPathName", 250),    integer("MediaPathIdent"),
+    };
+}
 
 TableDef libraryTableDef(LibraryTable which) {
     return build(which, "", "cdmediabib");

@@ -44,6 +44,8 @@ TableDef libraryTableDef(LibraryTable which);
 // media table's indexes 17 to 20 spelled CdMediaBibIndex17 to CdMediaBibIndex20.
 TableDef removableTableDef(LibraryTable which);
 TableDef playListDef();  // cdmediaPlayList
+// The media columns that the play list copies from a media record, in the media table's order.
+std::vector<FieldDef> sharedMediaColumns();
 TableDef fileListDef();  // cdFileList, in memory only
 
 // The file of a library table in the program folder. The audio folders live in "mediaPicturepath.xml"
