@@ -1,7 +1,6 @@
 #include "navigator/library/PlayList.h"
 
 #include "navigator/library/PlayListDetail.h"
-#include "navigator/library/TableDefs.h"
 
 #include <algorithm>
 #include <cctype>
