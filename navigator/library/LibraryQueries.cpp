@@ -1,5 +1,7 @@
 #include "navigator/library/LibraryQueries.h"
 
+#include "navigator/library/MediaAttributes.h"
+
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -483,38 +485,36 @@ std::string LibraryQueries::delphi_MBGetMediaInfo(int iMediaId, int iOffset, std
     }
     Tdmml::MoveBy(media, iOffset);
 
-    const std::string fileName = media.asString("MediaFileName");
     std::string answer;
     for (const std::string& type : types) {
-        std::optional<std::string> value;
+        const MediaAttribute* attribute = findMediaAttribute(type);
+        if (attribute == nullptr) continue;
+        const std::string stored = media.asString(attribute->column);
+        std::string value;
+        switch (attribute->source) {
+            case MediaSource::Text:
+                value = stored;
+                break;
+            case MediaSource::Folder:
+                value = forwardSlashes(fileFolder(stored));
+                break;
+            case MediaSource::Drive:
+                value = fileDrive(stored);
+                break;
+            case MediaSource::FileName:
+                value = forwardSlashes(stored);
+                break;
+            case MediaSource::Duration:
+                value = shortDuration(durationMilliseconds(stored));
+                break;
+        }
+        // A title carries the record's ident after it, in five digits.
         if (type == "TITLE") {
             std::string ident = std::to_string(media.asInteger("Ident"));
             if (ident.size() < 5) ident.insert(0, 5 - ident.size(), '0');
-            value = media.asString("MediaTitle") + ident.substr(0, 5);
-        } else if (type == "ARTIST") {
-            value = media.asString("MediaArtistName");
-        } else if (type == "ALBUM") {
-            value = media.asString("MediaMp3AlbumName");
-        } else if (type == "GENRE") {
-            value = media.asString("MediaMp3GenreName");
-        } else if (type == "PATH") {
-            value = fileFolder(fileName);
-        } else if (type == "MEDIATYPE") {
-            value = media.asString("MediaType");
-        } else if (type == "DRIVE") {
-            value = fileDrive(fileName);
-        } else if (type == "TRACKNUMBER") {
-            value = media.asString("MediaTrack");
-        } else if (type == "DURATION") {
-            value = shortDuration(durationMilliseconds(media.asString("MediaDuration")));
-        } else if (type == "FILENAME") {
-            value = fileName;
+            value += ident.substr(0, 5);
         }
-        if (!value) continue;
-        if (type == "PATH" || type == "FILENAME")
-            for (char& c : *value)
-                if (c == '\\') c = '/';
-        answer += countedField(*value);
+        answer += countedField(value);
     }
     return answer.empty() ? "0" : answer;
 }

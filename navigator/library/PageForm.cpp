@@ -1,5 +1,7 @@
 #include "navigator/library/PageForm.h"
 
+#include <algorithm>
+
 #include <charconv>
 
 #include "platform/text/Text.h"
@@ -96,6 +98,11 @@ std::string_view fileNameOf(std::string_view fileName) {
 
 std::string fileFolder(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.size() - fileNameOf(fileName).size()));
+}
+
+std::string forwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::string pageForm(std::string_view stored) {

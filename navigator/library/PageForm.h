@@ -19,6 +19,8 @@ std::string withApostrophes(std::string_view stored);  // middle dots → apostr
 std::string_view fileExtension(std::string_view fileName);  // with its dot; "" when there is none
 std::string_view fileNameOf(std::string_view fileName);
 std::string fileFolder(std::string_view fileName);  // with its trailing separator
+// The "\" of a Windows-form path as "/", the way pages are given paths.
+std::string forwardSlashes(std::string path);
 
 // The pieces between middle dots, as they are ("a·b·" gives "a", "b", "").
 std::vector<std::string_view> splitAtMiddleDots(std::string_view s);

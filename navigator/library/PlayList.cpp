@@ -9,6 +9,7 @@
 
 #include "navigator/library/CountedField.h"
 #include "navigator/library/M3u.h"
+#include "navigator/library/MediaAttributes.h"
 #include "navigator/library/PageForm.h"
 #include "navigator/library/Paging.h"
 #include "navigator/library/TableDefs.h"
@@ -34,11 +35,6 @@ std::vector<std::string> words(std::string_view s) {
     std::vector<std::string> out;
     for (std::string_view word : splitAtMiddleDots(s)) out.push_back(text::asciiUpper(text::trim(word)));
     return out;
-}
-
-std::string slashed(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
 }
 
 // Entries may be web addresses: their folder ends at the last "/" (http://radio.example/), where a file
@@ -179,22 +175,33 @@ bool PlayList::copyMediaRecord(NextKeys& keys) {
 }
 
 std::string PlayList::entryFields(Table& e, const std::vector<std::string>& types) const {
-    // Data types answered by a column as stored.
-    static const std::pair<std::string_view, std::string_view> kColumns[] = {
-        {"ARTIST", "MediaArtistName"},  {"ALBUM", "MediaMp3AlbumName"}, {"MEDIATYPE", "MediaType"},
-        {"GENRE", "MediaMp3GenreName"}, {"TRACKNUMBER", "MediaTrack"},  {"MEDIAINDEX", "Position"},
-        {"MEDIAIDENT", "MediaIdent"}};
     std::string out;
     for (const std::string& type : types) {
-        const std::string file = e.asString("MediaFileName");
         std::optional<std::string> v;
-        if (type == "TITLE") v = e.asString("MediaTitle") + fiveDigits(e.asInteger("ident"));
-        if (type == "PATH") v = slashed(folderOf(file));
-        if (type == "DRIVE") v = driveOf(file);
-        if (type == "DURATION") v = shortDuration(durationMilliseconds(e.asString("MediaDuration")));
-        if (type == "FILENAME") v = slashed(file);
-        for (const auto& [word, column] : kColumns)
-            if (type == word) v = e.asString(column);
+        if (const MediaAttribute* attribute = findMediaAttribute(type)) {
+            const std::string stored = e.asString(attribute->column);
+            switch (attribute->source) {
+                case MediaSource::Text:
+                    v = stored;
+                    break;
+                case MediaSource::Folder:
+                    v = forwardSlashes(folderOf(stored));
+                    break;
+                case MediaSource::Drive:
+                    v = driveOf(stored);
+                    break;
+                case MediaSource::FileName:
+                    v = forwardSlashes(stored);
+                    break;
+                case MediaSource::Duration:
+                    v = shortDuration(durationMilliseconds(stored));
+                    break;
+            }
+            // A title carries the entry's own ident after it, in five digits.
+            if (type == "TITLE") *v += fiveDigits(e.asInteger("ident"));
+        }
+        if (type == "MEDIAINDEX") v = e.asString("Position");
+        if (type == "MEDIAIDENT") v = e.asString("MediaIdent");
         if (v) out += countedField(withApostrophes(*v));  // unknown words add nothing
     }
     return out;

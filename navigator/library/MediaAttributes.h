@@ -1,0 +1,44 @@
+#pragma once
+// The words pages use for a media record's attributes, and the column each one comes from: one table
+// for every answer that describes media (library rows, media information, play-list fields and
+// documents). How an answer writes each kind of value is its own.
+
+#include <string_view>
+
+namespace vlm::library {
+
+enum class MediaSource {
+    Text,      // the column as stored
+    Folder,    // the folder of the file name in the column
+    Drive,     // the drive of the file name in the column
+    FileName,  // the file name in the column
+    Duration,  // the stored duration in the column
+};
+
+struct MediaAttribute {
+    std::string_view word;
+    std::string_view column;  // of the media table, and of the play list, which copies it
+    MediaSource source;
+};
+
+inline constexpr MediaAttribute kMediaAttributes[] = {
+    {"TITLE", "MediaTitle", MediaSource::Text},
+    {"ARTIST", "MediaArtistName", MediaSource::Text},
+    {"ALBUM", "MediaMp3AlbumName", MediaSource::Text},
+    {"GENRE", "MediaMp3GenreName", MediaSource::Text},
+    {"PATH", "MediaFileName", MediaSource::Folder},
+    {"MEDIATYPE", "MediaType", MediaSource::Text},
+    {"DRIVE", "MediaFileName", MediaSource::Drive},
+    {"TRACKNUMBER", "MediaTrack", MediaSource::Text},
+    {"DURATION", "MediaDuration", MediaSource::Duration},
+    {"FILENAME", "MediaFileName", MediaSource::FileName},
+};
+
+// nullptr for a word that names no media attribute.
+constexpr const MediaAttribute* findMediaAttribute(std::string_view word) {
+    for (const MediaAttribute& a : kMediaAttributes)
+        if (a.word == word) return &a;
+    return nullptr;
+}
+
+}  // namespace vlm::library
