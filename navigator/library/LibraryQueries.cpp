@@ -97,25 +97,35 @@ private:
     Table& table_;
 };
 
+// An attribute of a media record as the library's documents give it.
+std::string documentValue(Table& t, const MediaAttribute& attribute) {
+    const std::string stored = t.asString(attribute.column);
+    switch (attribute.source) {
+        case MediaSource::Text:
+            return pageForm(stored);
+        case MediaSource::Folder:
+            return pagePath(fileFolder(stored));
+        case MediaSource::Drive:
+            return pageForm(fileDrive(stored));
+        case MediaSource::FileName:
+            return pagePath(stored);
+        case MediaSource::Duration:
+            return mediaDuration(durationMilliseconds(stored));
+    }
+    return {};
+}
+
+// Every media attribute, with the page's neighbours given just before the duration.
 Row mediaRow(Table& t, const std::string& previous, const std::string& next) {
-    const std::string fileName = t.asString("MediaFileName");
-    return {
-        {"IDENT", t.asString("Ident")},
-        {"TITLE", pageForm(t.asString("MediaTitle"))},
-        {"ARTIST", pageForm(t.asString("MediaArtistName"))},
-        {"ALBUM", pageForm(t.asString("MediaMp3AlbumName"))},
-        {"GENRE", pageForm(t.asString("MediaMp3GenreName"))},
-        {"PATH", pagePath(fileFolder(fileName))},
-        {"MEDIATYPE", pageForm(t.asString("MediaType"))},
-        {"DRIVE", pageForm(fileDrive(fileName))},
-        // Stored tracks are digits, which the page form leaves as they are; anything else must not
-        // break the quoted callback text.
-        {"TRACKNUMBER", pageForm(t.asString("MediaTrack"))},
-        {"PREVIOUS", previous},
-        {"NEXT", next},
-        {"DURATION", mediaDuration(durationMilliseconds(t.asString("MediaDuration")))},
-        {"FILENAME", pagePath(fileName)},
-    };
+    Row row{{"IDENT", t.asString("Ident")}};
+    for (const MediaAttribute& attribute : kMediaAttributes) {
+        if (attribute.source == MediaSource::Duration) {
+            row.emplace_back("PREVIOUS", previous);
+            row.emplace_back("NEXT", next);
+        }
+        row.emplace_back(attribute.word, documentValue(t, attribute));
+    }
+    return row;
 }
 
 // The parent lists of names: IDENT, the name, PREVIOUS, NEXT.
