@@ -499,31 +499,7 @@ std::string LibraryQueries::delphi_MBGetMediaInfo(int iMediaId, int iOffset, std
     for (const std::string& type : types) {
         const MediaAttribute* attribute = findMediaAttribute(type);
         if (attribute == nullptr) continue;
-        const std::string stored = media.asString(attribute->column);
-        std::string value;
-        switch (attribute->source) {
-            case MediaSource::Text:
-                value = stored;
-                break;
-            case MediaSource::Folder:
-                value = forwardSlashes(fileFolder(stored));
-                break;
-            case MediaSource::Drive:
-                value = fileDrive(stored);
-                break;
-            case MediaSource::FileName:
-                value = forwardSlashes(stored);
-                break;
-            case MediaSource::Duration:
-                value = shortDuration(durationMilliseconds(stored));
-                break;
-        }
-        // A title carries the record's ident after it, in five digits.
-        if (type == "TITLE") {
-            std::string ident = std::to_string(media.asInteger("Ident"));
-            if (ident.size() < 5) ident.insert(0, 5 - ident.size(), '0');
-            value += ident.substr(0, 5);
-        }
+        const std::string value = fieldAnswerValue(media, *attribute, {&fileFolder, &fileDrive});
         answer += countedField(value);
     }
     return answer.empty() ? "0" : answer;

@@ -3,6 +3,7 @@
 // for every answer that describes media (library rows, media information, play-list fields and
 // documents). How an answer writes each kind of value is its own.
 
+#include <string>
 #include <string_view>
 
 namespace vlm::library {
@@ -40,5 +41,17 @@ constexpr const MediaAttribute* findMediaAttribute(std::string_view word) {
         if (a.word == word) return &a;
     return nullptr;
 }
+
+class Table;
+
+// How an answer finds a file name's folder and drive (a play-list entry may be a web address).
+struct PlaceRules {
+    std::string (*folder)(std::string_view fileName);
+    std::string (*drive)(std::string_view fileName);
+};
+
+// An attribute of the table's current record as the counted-field answers give it: texts as stored,
+// paths with forward slashes, short durations, and a title followed by the record's ident in five digits.
+std::string fieldAnswerValue(Table& t, const MediaAttribute& attribute, const PlaceRules& places);
 
 }  // namespace vlm::library

@@ -39,20 +39,13 @@ std::vector<std::string> words(std::string_view s) {
 
 // Entries may be web addresses: their folder ends at the last "/" (http://radio.example/), where a file
 // name's ends at its last "\".
-std::string folderOf(const std::string& name) {
+std::string folderOf(std::string_view name) {
     const std::size_t sep = name.find_last_of("\\/");
-    return sep == std::string::npos ? std::string() : name.substr(0, sep + 1);
+    return sep == std::string_view::npos ? std::string() : std::string(name.substr(0, sep + 1));
 }
 
-std::string driveOf(const std::string& name) {
-    return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : std::string();
-}
-
-// Five digits with leading zeros; a longer ident keeps its first five.
-std::string fiveDigits(int ident) {
-    std::string s = std::to_string(ident);
-    if (s.size() < 5) s.insert(0, 5 - s.size(), '0');
-    return s.substr(0, 5);
+std::string driveOf(std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' ? std::string(name.substr(0, 2)) : std::string();
 }
 
 // A page-given ident: empty is 0, anything but a decimal integer is nothing.
@@ -178,28 +171,8 @@ std::string PlayList::entryFields(Table& e, const std::vector<std::string>& type
     std::string out;
     for (const std::string& type : types) {
         std::optional<std::string> v;
-        if (const MediaAttribute* attribute = findMediaAttribute(type)) {
-            const std::string stored = e.asString(attribute->column);
-            switch (attribute->source) {
-                case MediaSource::Text:
-                    v = stored;
-                    break;
-                case MediaSource::Folder:
-                    v = forwardSlashes(folderOf(stored));
-                    break;
-                case MediaSource::Drive:
-                    v = driveOf(stored);
-                    break;
-                case MediaSource::FileName:
-                    v = forwardSlashes(stored);
-                    break;
-                case MediaSource::Duration:
-                    v = shortDuration(durationMilliseconds(stored));
-                    break;
-            }
-            // A title carries the entry's own ident after it, in five digits.
-            if (type == "TITLE") *v += fiveDigits(e.asInteger("ident"));
-        }
+        if (const MediaAttribute* attribute = findMediaAttribute(type))
+            v = fieldAnswerValue(e, *attribute, {&folderOf, &driveOf});
         if (type == "MEDIAINDEX") v = e.asString("Position");
         if (type == "MEDIAIDENT") v = e.asString("MediaIdent");
         if (v) out += countedField(withApostrophes(*v));  // unknown words add nothing
