@@ -29,15 +29,9 @@ public:
     PageFocus(TnavForm& form, int view) : form_(form), view_(view) {}
     void execScript(std::string_view script) override { form_.execScript(view_, script); }
     bool popupTabsShown() override { return form_.tabs().get_visible(); }
-    void focusCloseButton() override {
-        form_.focusZone = FocusZone::CloseButton;
-        form_.HighlightCloseButton(true);
-    }
-    void focusTabs() override {
-        form_.focusZone = FocusZone::Tabs;
-        form_.HighlightTab(form_.tabs().get_current_page());
-    }
-    void ActionFocusBandeau() override { form_.ActionFocusBandeau(); }
+    void focusCloseButton() override { form_.zones_.toCloseButton(); }
+    void focusTabs() override { form_.zones_.toTabs(); }
+    void ActionFocusBandeau() override { form_.zones_.toBanner(); }
 
 private:
     TnavForm& form_;
