@@ -213,16 +213,14 @@ void TnavForm::ActionFocusBandeau() {
 }
 
 void TnavForm::ActionFocusBrowser() {
-    const int view = CurrentView();
-    TvlmBrowserListItem& item = browsers_.Get(view);
-    if (item.browser->readyState() != 4) return;
+    if (!pageReady()) return;
     LogWrite("ActionFocusBrowser.Begin");
     auto focusSteps = [&] {
         enterPageZone();
         focusCurrentView();
     };
     focusSteps();
-    spatial::SelectDown(*item.list, spatial::visibleRectOf(*item.agent), nullptr);
+    selectFirstOnPage();
     HideMouseCursor();
     browsers_.Get(CurrentView())
         .browser->clickAt(get_screen()->get_width(), 10);  // where the hidden pointer is parked
