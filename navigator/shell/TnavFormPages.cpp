@@ -119,9 +119,9 @@ void TnavForm::deleteStartPageUnlessLoading() {
 }
 
 void TnavForm::addHighlightStyleSheet(int view) {
-    // The navigator's highlight on pages of the web: its style sheet, from the resources (an installed
-    // navigator's program folder holds none). Given to the view once, before its first page: added
-    // while a page completes, it holds that page's next answers up for seconds.
+    // The navigator's highlight on pages of the web: its style sheet, from the resources (the program
+    // folder's copy is only there once a start has put it there). Given to the view once, when it is
+    // made: added while a page completes, it holds that page's next answers up for seconds.
     browsers_.Get(view).agent->createStyleSheet(
         spatial::kTopDocument,
         Glib::filename_to_uri((env_.folders.resourceFolder / "VlmCss.bin").string()).raw());
@@ -131,7 +131,6 @@ void TnavForm::PreparePopupPage(int view) {
     SetBodyScroll(view, true);
     setProgress(0);
     setStatus("");
-    addHighlightStyleSheet(view);
     prepareList(view);
 }
 
