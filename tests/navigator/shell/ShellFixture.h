@@ -15,6 +15,19 @@
 #include "support/TempDir.h"
 #include "support/display/PageServer.h"
 
+namespace vlm::test {
+
+class MemoryScreenSaver : public platform::ScreenSaver {
+public:
+    bool active() override { return on_; }
+    void setActive(bool on) override { on_ = on; }
+
+private:
+    bool on_ = true;
+};
+
+}  // namespace vlm::test
+
 namespace vlm::shell::testing {
 
 namespace fs = std::filesystem;
@@ -93,7 +106,8 @@ protected:
     platform::DriveMap drives;
     platform::RegistryStore registry;
     TraceLog log;
-    platform::X11ScreenSaver screenSaver;
+    // Each window its own screen saver: the display's is one for every test running beside this one.
+    test::MemoryScreenSaver screenSaver;
     std::unique_ptr<TnavForm> form;
     bool terminated = false;
 };

@@ -27,5 +27,17 @@ TEST_F(MainWindow, ThePointerComesBackWhereItWas) {
     EXPECT_EQ(y, 120);
 }
 
+// The display's own screen saver, which every program on it shares: tested where nothing runs beside it.
+TEST(DisplayScreenSaver, SwitchedOffAndOnThroughTheDisplay) {
+    platform::X11ScreenSaver saver;
+    const bool before = saver.active();
+    saver.setActive(false);
+    EXPECT_FALSE(saver.active());
+    EXPECT_FALSE(platform::X11ScreenSaver().active());  // as any other program on the display sees it
+    saver.setActive(true);
+    EXPECT_TRUE(platform::X11ScreenSaver().active());
+    saver.setActive(before);
+}
+
 }  // namespace
 }  // namespace vlm::shell
