@@ -97,24 +97,6 @@ private:
     Table& table_;
 };
 
-// An attribute of a media record as the library's documents give it.
-std::string documentValue(Table& t, const MediaAttribute& attribute) {
-    const std::string stored = t.asString(attribute.column);
-    switch (attribute.source) {
-        case MediaSource::Text:
-            return pageForm(stored);
-        case MediaSource::Folder:
-            return pagePath(fileFolder(stored));
-        case MediaSource::Drive:
-            return pageForm(fileDrive(stored));
-        case MediaSource::FileName:
-            return pagePath(stored);
-        case MediaSource::Duration:
-            return mediaDuration(durationMilliseconds(stored));
-    }
-    return {};
-}
-
 // Every media attribute, with the page's neighbours given just before the duration.
 Row mediaRow(Table& t, const std::string& previous, const std::string& next) {
     Row row{{"IDENT", t.asString("Ident")}};
@@ -123,7 +105,8 @@ Row mediaRow(Table& t, const std::string& previous, const std::string& next) {
             row.emplace_back("PREVIOUS", previous);
             row.emplace_back("NEXT", next);
         }
-        row.emplace_back(attribute.word, documentValue(t, attribute));
+        row.emplace_back(attribute.word,
+                         documentValue(t, attribute, {&fileFolder, &fileDrive}, &mediaDuration));
     }
     return row;
 }

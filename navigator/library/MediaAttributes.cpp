@@ -33,4 +33,22 @@ std::string fieldAnswerValue(Table& t, const MediaAttribute& attribute, const Pl
     return attribute.word == "TITLE" ? stored + fiveDigits(t.asInteger("Ident")) : stored;
 }
 
+std::string documentValue(Table& t, const MediaAttribute& attribute, const PlaceRules& places,
+                          DurationForm duration) {
+    const std::string stored = t.asString(attribute.column);
+    switch (attribute.source) {
+        case MediaSource::Text:
+            return pageForm(stored);
+        case MediaSource::Folder:
+            return pagePath(places.folder(stored));
+        case MediaSource::Drive:
+            return pageForm(places.drive(stored));
+        case MediaSource::FileName:
+            return pagePath(stored);
+        case MediaSource::Duration:
+            return duration(durationMilliseconds(stored));
+    }
+    return {};
+}
+
 }  // namespace vlm::library

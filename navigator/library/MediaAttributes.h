@@ -3,6 +3,7 @@
 // for every answer that describes media (library rows, media information, play-list fields and
 // documents). How an answer writes each kind of value is its own.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,11 @@ struct PlaceRules {
 // An attribute of the table's current record as the counted-field answers give it: texts as stored,
 // paths with forward slashes, short durations, and a title followed by the record's ident in five digits.
 std::string fieldAnswerValue(Table& t, const MediaAttribute& attribute, const PlaceRules& places);
+
+// An attribute of the table's current record as the transfer documents give it: texts and paths in
+// their page form, the duration in the document's own format.
+using DurationForm = std::string (*)(std::int64_t ms);
+std::string documentValue(Table& t, const MediaAttribute& attribute, const PlaceRules& places,
+                          DurationForm duration);
 
 }  // namespace vlm::library

@@ -48,6 +48,28 @@ std::string driveOf(std::string_view name) {
     return name.size() >= 2 && name[1] == ':' ? std::string(name.substr(0, 2)) : std::string();
 }
 
+constexpr PlaceRules kEntryPlaces{&folderOf, &driveOf};
+
+// The play-list document's row: its own order of the media attributes (saved to disk and read by
+// pages as it is), the neighbours before the duration, and the entry's place in the list last.
+std::vector<std::pair<std::string_view, std::string>> entryRow(Table& e, const std::string& previous,
+                                                               const std::string& next) {
+    std::vector<std::pair<std::string_view, std::string>> row{{"IDENT", e.asString("ident")}};
+    const auto add = [&](std::string_view word) {
+        row.emplace_back(word, documentValue(e, *findMediaAttribute(word), kEntryPlaces, &shortDuration));
+    };
+    for (std::string_view word :
+         {"TITLE", "ARTIST", "ALBUM", "MEDIATYPE", "GENRE", "PATH", "DRIVE", "TRACKNUMBER"})
+        add(word);
+    row.emplace_back("NEXT", next);
+    row.emplace_back("PREVIOUS", previous);
+    add("DURATION");
+    add("FILENAME");
+    row.emplace_back("MEDIAINDEX", e.asString("Position"));
+    row.emplace_back("MEDIAIDENT", e.asString("MediaIdent"));
+    return row;
+}
+
 // A page-given ident: empty is 0, anything but a decimal integer is nothing.
 std::optional<int> identArg(std::string_view s) {
     s = text::trim(s);
@@ -172,7 +194,7 @@ std::string PlayList::entryFields(Table& e, const std::vector<std::string>& type
     for (const std::string& type : types) {
         std::optional<std::string> v;
         if (const MediaAttribute* attribute = findMediaAttribute(type))
-            v = fieldAnswerValue(e, *attribute, {&folderOf, &driveOf});
+            v = fieldAnswerValue(e, *attribute, kEntryPlaces);
         if (type == "MEDIAINDEX") v = e.asString("Position");
         if (type == "MEDIAIDENT") v = e.asString("MediaIdent");
         if (v) out += countedField(withApostrophes(*v));  // unknown words add nothing
@@ -408,22 +430,7 @@ std::string PlayList::loadFolderDataPage(int nbitems, std::string_view idatainde
     TransferDocument doc("DB_LoadMediafromPlayList_XML", t.recordCount(), true);
     writePage(t, "ident", {nbitems, idataindex, offset, true},
               [&](Table& e, const std::string& previous, const std::string& next) {
-                  const std::string file = e.asString("MediaFileName");
-                  doc.addRow({{"IDENT", e.asString("ident")},
-                              {"TITLE", pageForm(e.asString("MediaTitle"))},
-                              {"ARTIST", pageForm(e.asString("MediaArtistName"))},
-                              {"ALBUM", pageForm(e.asString("MediaMp3AlbumName"))},
-                              {"MEDIATYPE", pageForm(e.asString("MediaType"))},
-                              {"GENRE", pageForm(e.asString("MediaMp3GenreName"))},
-                              {"PATH", pagePath(folderOf(file))},
-                              {"DRIVE", pageForm(driveOf(file))},
-                              {"TRACKNUMBER", pageForm(e.asString("MediaTrack"))},
-                              {"NEXT", next},
-                              {"PREVIOUS", previous},
-                              {"DURATION", shortDuration(durationMilliseconds(e.asString("MediaDuration")))},
-                              {"FILENAME", pagePath(file)},
-                              {"MEDIAINDEX", e.asString("Position")},
-                              {"MEDIAIDENT", e.asString("MediaIdent")}});
+                  doc.addRow(entryRow(e, previous, next));
               });
     std::string answer = doc.text();
     doc.save(ctx_.files, ctx_.dm.ProgramFolder());
