@@ -221,10 +221,9 @@ std::string LibraryQueries::delphi_MBConfigure(std::string_view sAttribute, std:
             count = dm.AlbumCount();
         else if (attribute_ == "ARTIST")
             count = dm.ArtistCount();
-        else if (attribute_ == std::string("ARTIST").append(kMiddleDot).append("ALBUM") ||
-                 attribute_ == std::string("ALBUM").append(kMiddleDot).append("ARTIST"))
+        else if (attribute_ == kArtistAlbumView || attribute_ == kAlbumArtistView)
             count = dm.ArtistAlbumCount();
-        else if (attribute_ == std::string("GENRE").append(kMiddleDot).append("ARTIST"))
+        else if (attribute_ == kGenreArtistView)
             count = dm.ArtistGenreCount();
         else if (attribute_ == "GENRE")
             count = dm.GenreCount();
@@ -267,9 +266,6 @@ std::string LibraryQueries::delphi_MBLoadParentFolderData(int nbitems, std::stri
     auto folderIndex = [byDate](std::string_view table) {
         return std::string(table) + (byDate ? "Index3" : "Index4");
     };
-    const std::string artistAlbum = std::string("ARTIST").append(kMiddleDot).append("ALBUM");
-    const std::string albumArtist = std::string("ALBUM").append(kMiddleDot).append("ARTIST");
-    const std::string genreArtist = std::string("GENRE").append(kMiddleDot).append("ARTIST");
 
     std::optional<Query> q;
     std::string index;
@@ -286,15 +282,15 @@ std::string LibraryQueries::delphi_MBLoadParentFolderData(int nbitems, std::stri
             q.emplace(Query{"DB_LoadParentFolderDataGenre_XML", "DB_LoadParentFolderDataGenre_XML",
                             dm.CdMp3Genre(), "ixGenreName", std::nullopt, "ident",
                             nameRow("GENRENAME", "GenreName")});
-        else if (attribute_ == artistAlbum)
+        else if (attribute_ == kArtistAlbumView)
             q.emplace(Query{"DB_LoadParentFolderDataArtistAlbum_XML",
                             "DB_LoadParentFolderDataArtistAlbum_XML", dm.cdArtistAlbum(),
                             "cdArtistAlbumIndex8", std::nullopt, "ident", artistAlbumRow});
-        else if (attribute_ == albumArtist)
+        else if (attribute_ == kAlbumArtistView)
             q.emplace(Query{"DB_LoadParentFolderDataAlbumArtist_XML",
                             "DB_LoadParentFolderDataAlbumArtist_XML", dm.cdArtistAlbum(),
                             "cdArtistAlbumIndex9", std::nullopt, "ident", artistAlbumRow});
-        else if (attribute_ == genreArtist)
+        else if (attribute_ == kGenreArtistView)
             q.emplace(Query{"DB_LoadParentFolderDataGenreArtist_XML",
                             "DB_LoadParentFolderDataGenreArtist_XML", dm.cdArtistGenre(),
                             "cdArtistGenreIndex5", std::nullopt, "ident", genreArtistRow});
@@ -419,10 +415,9 @@ std::string LibraryQueries::audioFolderQuery(int nbitems, std::string_view idata
                    nbitems, idataindex, offset);
     }
 
-    const std::string dot(kMiddleDot);
-    const bool albumArtist = dataKey == "ALBUM" + dot + "ARTIST";
-    const bool artistAlbum = dataKey == "ARTIST" + dot + "ALBUM";
-    const bool genreArtist = dataKey == "GENRE" + dot + "ARTIST";
+    const bool albumArtist = dataKey == kAlbumArtistView;
+    const bool artistAlbum = dataKey == kArtistAlbumView;
+    const bool genreArtist = dataKey == kGenreArtistView;
     if (!(albumArtist || artistAlbum || genreArtist) || firstWord != "TITLE") return {};
     std::string filter;
     std::string_view name;

@@ -36,6 +36,17 @@ inline constexpr MediaAttribute kMediaAttributes[] = {
     {"FILENAME", "MediaFileName", MediaSource::FileName},
 };
 
+// The two-attribute views pages name, their words joined by the middle dot.
+inline constexpr std::string_view kArtistAlbumView =
+    "ARTIST\xC2\xB7"
+    "ALBUM";
+inline constexpr std::string_view kAlbumArtistView =
+    "ALBUM\xC2\xB7"
+    "ARTIST";
+inline constexpr std::string_view kGenreArtistView =
+    "GENRE\xC2\xB7"
+    "ARTIST";
+
 // nullptr for a word that names no media attribute.
 constexpr const MediaAttribute* findMediaAttribute(std::string_view word) {
     for (const MediaAttribute& a : kMediaAttributes)

@@ -314,7 +314,6 @@ std::string PlayList::delphi_PLSendMediaToPlaylist(int nbitems, std::string_view
     auto part = [&](std::size_t i) { return std::to_string(i < parents.size() ? parents[i] : 0); };
 
     std::string filter, titleIndex;
-    const std::string dot(kMiddleDot);
     if (key == "ALBUM") {
         filter = "mediaMp3Albumident = " + part(0), titleIndex = "cdmediabibIndex15";
     } else if (key == "ARTIST") {
@@ -322,13 +321,13 @@ std::string PlayList::delphi_PLSendMediaToPlaylist(int nbitems, std::string_view
         titleIndex = "cdmediabibIndex13";
     } else if (key == "GENRE") {
         filter = "mediaMp3GenreIdent = " + part(0), titleIndex = "cdmediabibIndex14";
-    } else if (key == "ALBUM" + dot + "ARTIST") {
+    } else if (key == kAlbumArtistView) {
         filter = "mediaMp3Albumident = " + part(0) + " AND mediaArtistIdent = " + part(1);
         titleIndex = "cdmediabibIndex10";
-    } else if (key == "ARTIST" + dot + "ALBUM") {
+    } else if (key == kArtistAlbumView) {
         filter = "mediaMp3Albumident = " + part(1) + " AND mediaArtistIdent = " + part(0);
         titleIndex = "cdmediabibIndex10";
-    } else if (key == "GENRE" + dot + "ARTIST") {
+    } else if (key == kGenreArtistView) {
         filter = "mediaMp3Genreident = " + part(0) + " AND mediaArtistIdent = " + part(1);
         titleIndex = "cdmediabibIndex10";
     }
