@@ -1,43 +1,8 @@
 #include "navigator/shell/RemoteCommands.h"
 
-#include <array>
-
 namespace vlm::shell {
 
 namespace {
-
-constexpr std::array<std::string_view, 32> kNames = {"",
-                                                     "MSG_VLM_LM_LEFT",
-                                                     "MSG_VLM_LM_UP",
-                                                     "MSG_VLM_LM_RIGHT",
-                                                     "MSG_VLM_LM_DOWN",
-                                                     "MSG_VLM_LM_ACTION",
-                                                     "MSG_VLM_LM_SHEET",
-                                                     "MSG_VLM_LM_Bandeau",
-                                                     "MSG_VLM_LM_BROWSER",
-                                                     "MSG_VLM_LM_KEYBOARD",
-                                                     "MSG_VLM_LM_FULLSCREEN",
-                                                     "MSG_VLM_LM_VOLUMEUP",
-                                                     "MSG_VLM_LM_VOLUMEDOWN",
-                                                     "MSG_VLM_LM_MUTE",
-                                                     "MSG_VLM_LM_PLAY",
-                                                     "MSG_VLM_LM_PAUSE",
-                                                     "MSG_VLM_LM_STOP",
-                                                     "MSG_VLM_LM_FORWARD",
-                                                     "MSG_VLM_LM_REWIND",
-                                                     "MSG_VLM_LM_HOME",
-                                                     "MSG_VLM_LM_NEXT",
-                                                     "MSG_VLM_LM_BACK",
-                                                     "MSG_VLM_LM_CLOSE_POPUP",
-                                                     "MSG_VLM_LM_REFRESH",
-                                                     "MSG_VLM_LM_WEB_STOP",
-                                                     "MSG_VLM_LM_MOUSE_MODE",
-                                                     "MSG_VLM_LM_EPG",
-                                                     "MSG_VLM_LM_TOGGLEBANNER",
-                                                     "MSG_VLM_LM_NEXTTRACK",
-                                                     "MSG_VLM_LM_PREVTRACK",
-                                                     "MSG_VLM_LM_LOGOHOMEPOS",
-                                                     "MSG_VLM_LM_TOGGLEINFO"};
 
 // The key codes of the hot keys, in the order they are compared, with the command each sends.
 struct HotKey {
@@ -74,7 +39,8 @@ void send(KeyMapHost& host, int code, const char* action) {
 }  // namespace
 
 std::string_view commandName(int code) {
-    return code >= 1 && code <= 31 ? kNames[static_cast<size_t>(code)] : std::string_view();
+    return code >= 1 && code < kCommandEnd ? navigatorwindow::kCommandNames[static_cast<size_t>(code)]
+                                           : std::string_view();
 }
 
 std::string commandTraceLine(int code) {
