@@ -21,18 +21,6 @@ using namespace vlm::library;
 
 namespace {
 
-// The scan reads no CD here.
-class NoCd : public platform::CdAudioDevice {
-public:
-    bool Open(char) override { return false; }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-    int NumberOfTracks() override { return -1; }
-    std::int64_t TrackPosition(int) override { return -1; }
-    std::int64_t TrackLength(int) override { return -1; }
-    std::string ErrorMessage() const override { return {}; }
-};
-
 void writeCorpus(const std::filesystem::path& root, int files) {
     using namespace vlm::test;
     const std::string frames = mpegFrames(20);
@@ -70,8 +58,9 @@ int main(int argc, char** argv) {
     platform::RegistryStore registry(root / "registry");
     Tdmml dm("C:\\lib\\", fs, nullptr);
     dm.DataModuleCreate();
-    NoCd cd;
-    TVlmmediabib engine({dm, registry, fs, cd, nullptr, nullptr, nullptr, nullptr});
+    // The drive map has no CD-ROM drive: the scan reads no disc.
+    const auto cd = platform::makeCdAudioDevice(drives);
+    TVlmmediabib engine({dm, registry, fs, *cd, nullptr, nullptr, nullptr, nullptr});
 
     // Warm the cache the way a second look at the same folders would find it.
     engine.SetKind(TVlmmediabib::Audio, true);

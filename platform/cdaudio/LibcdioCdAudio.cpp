@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "platform/cdaudio/CdAudioDevice.h"
+#include "platform/cdaudio/CdPlayback.h"
+#include "platform/cdaudio/Libcdio.h"
 #include "platform/text/Text.h"
 
 namespace vlm::platform {
 namespace {
 
 namespace fsys = std::filesystem;
+using cdio::CdioHandle;
+using cdio::LibcdioCall;
 
 constexpr std::int64_t kSectorsPerSecond = 75;
 constexpr int kLastTrackNumber = 99;
@@ -28,51 +32,17 @@ std::int64_t sectorsToMs(std::int64_t sectors) {
     return sectors * 1000 / kSectorsPerSecond;
 }
 
+// The sector a time falls in, and the first sector after a time (where a range ending then stops).
+std::int64_t sectorAt(std::int64_t ms) {
+    return ms * kSectorsPerSecond / 1000;
+}
+std::int64_t sectorAfter(std::int64_t ms) {
+    return (ms * kSectorsPerSecond + 999) / 1000;
+}
+
 std::string driveName(char letter) {
     return std::string(1, letter) + ":";
 }
-
-// libcdio's logging is shared by the whole process and not made for two threads at once (it guards
-// against re-entry with a plain static flag), and its default handler prints warnings on standard
-// output and ends the program on an error message. So every call into libcdio from here is made
-// under one lock, with a handler that keeps what libcdio said for our own error texts instead.
-std::mutex libcdioMutex;
-std::string* libcdioComplaint = nullptr;  // set only while the lock is held
-
-void keepComplaint(cdio_log_level_t level, const char message[]) {
-    // A failed check inside libcdio is kept like any other complaint instead of aborting: libcdio
-    // carries on after reporting it, and a bad disc image must not end the program.
-    if (level < CDIO_LOG_WARN || !libcdioComplaint || !libcdioComplaint->empty() || !message) return;
-    // The first complaint says what went wrong; the ones after it ("init failed") only that it did.
-    std::string said(message);
-    for (char& c : said)
-        if (c == '\n' || c == '\r') c = ' ';
-    *libcdioComplaint = std::string(text::trim(said));
-}
-
-class LibcdioCall {
-public:
-    LibcdioCall() : lock_(libcdioMutex) {
-        static bool handlerSet = false;
-        if (!handlerSet) cdio_log_set_handler(keepComplaint), handlerSet = true;
-        libcdioComplaint = &complaint_;
-    }
-    ~LibcdioCall() { libcdioComplaint = nullptr; }
-    LibcdioCall(const LibcdioCall&) = delete;
-    LibcdioCall& operator=(const LibcdioCall&) = delete;
-
-    // ": <what libcdio said>" to end an error text with, or nothing when it said nothing.
-    std::string said() const { return complaint_.empty() ? std::string() : ": " + complaint_; }
-
-private:
-    std::lock_guard<std::mutex> lock_;
-    std::string complaint_;
-};
-
-struct CdioCloser {
-    void operator()(CdIo_t* cd) const { cdio_destroy(cd); }
-};
-using CdioHandle = std::unique_ptr<CdIo_t, CdioCloser>;
 
 enum class SourceKind { Missing, Other, Folder, Device, CdImage, IsoImage };
 
@@ -311,10 +281,14 @@ public:
         if (drive->type != DriveType::CdRom)
             return fail("the drive " + driveName(letter) + " is not a CD-ROM drive");
         drive_ = *drive;
-        LibcdioCall call;
-        std::optional<Disc> disc = openDisc(drive_, call, error_);
-        if (!disc) return false;
-        disc_ = std::move(disc);
+        deviceName_ = letter;
+        {
+            LibcdioCall call;
+            std::optional<Disc> disc = openDisc(drive_, call, error_);
+            if (!disc) return false;
+            disc_ = std::move(disc);
+        }
+        loadPlayback();
         return true;
     }
 
@@ -343,13 +317,121 @@ public:
 
     std::string ErrorMessage() const override { return error_; }
 
+    char DeviceName() const override { return deviceName_; }
+
+    CdMode Mode() override {
+        if (!disc_) return CdMode::NotReady;
+        const CdMode mode = playback_.mode();
+        // A play that failed on its own thread says why on the next question.
+        if (mode == CdMode::Stopped && error_.empty()) error_ = playback_.failure();
+        return mode;
+    }
+
+    std::int64_t Position() override { return disc_ ? sectorsToMs(playback_.position()) : 0; }
+
+    bool Play() override { return startPlay(std::nullopt, std::nullopt); }
+
+    bool PlayRange(std::int64_t from, std::int64_t to) override {
+        return startPlay(sectorAt(from), sectorAfter(to));
+    }
+
+    bool Pause() override {
+        return command([this](const Ended&) { return opened() && playback_.pause(error_); });
+    }
+
+    bool Resume() override {
+        return command([this](const Ended& done) { return opened() && playback_.resume(done, error_); },
+                       /*reportsWhenPlayEnds=*/true);
+    }
+
+    bool Stop() override {
+        return command([this](const Ended&) { return opened() && playback_.stop(); });
+    }
+
+    bool Seek(std::int64_t position) override {
+        return command([&](const Ended&) { return opened() && playback_.seek(sectorAt(position), error_); });
+    }
+
+    bool NextTrack() override {
+        return command([this](const Ended&) {
+            if (!opened()) return false;
+            const int track = trackAt(playback_.position());
+            if (track + 1 > disc_->toc.tracks()) return fail("there is no track after the last one");
+            return moveTo(startOf(track + 1));
+        });
+    }
+
+    bool PreviousTrack() override {
+        return command([this](const Ended&) {
+            if (!opened()) return false;
+            const std::int64_t at = playback_.position();
+            int track = std::max(trackAt(at), 1);
+            if (at - startOf(track) < kSectorsPerSecond && track > 1) --track;
+            return moveTo(startOf(track));
+        });
+    }
+
+    void SetNotify(bool on) override { notify_ = on; }
+    bool Notify() const override { return notify_; }
+    void SetNotifyHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+
 private:
+    using Ended = CdPlayback::Ended;
+
+    // The report of a command issued with the notify switch on, which the command turns off.
+    Ended takeNotify() {
+        if (!notify_) return nullptr;
+        notify_ = false;
+        return handler_ ? handler_ : Ended([] {});
+    }
+
+    // A command reports when it is done, or, for one that plays, when the play ends; a command that
+    // fails reports at once.
+    template <class Work>
+    bool command(Work&& work, bool reportsWhenPlayEnds = false) {
+        error_.clear();
+        const Ended done = takeNotify();
+        const bool ok = work(done);
+        if (done && (!ok || !reportsWhenPlayEnds)) done();
+        return ok;
+    }
+
+    bool startPlay(std::optional<std::int64_t> from, std::optional<std::int64_t> to) {
+        return command([&](const Ended& done) { return opened() && playback_.play(from, to, done, error_); },
+                       /*reportsWhenPlayEnds=*/true);
+    }
+
+    bool opened() { return disc_ || fail("no disc is open"); }
+
+    // Track n (from 1) holding a sector, 0 before the first.
+    int trackAt(std::int64_t sector) const {
+        int track = 0;
+        while (track < disc_->toc.tracks() && startOf(track + 1) <= sector) ++track;
+        return track;
+    }
+
+    bool moveTo(std::int64_t sector) {
+        if (playback_.mode() == CdMode::Playing) return playback_.play(sector, std::nullopt, nullptr, error_);
+        return playback_.seek(sector, error_);
+    }
+
+    void loadPlayback() {
+        if (!disc_ || !disc_->cd) {
+            playback_.load(std::nullopt);
+            return;
+        }
+        const Source kind = classify(sourceOf(drive_));
+        playback_.load(PlaybackDisc{sourceOf(drive_), kind.driver, kind.kind == SourceKind::Device,
+                                    disc_->toc.starts, disc_->toc.audio, disc_->toc.leadOut});
+    }
+
     bool fail(std::string message) {
         error_ = std::move(message);
         return false;
     }
 
     void release() {
+        playback_.load(std::nullopt);
         if (disc_ && disc_->cd) {
             LibcdioCall call;
             disc_->cd.reset();
@@ -367,6 +449,7 @@ private:
         if (cdio_get_media_changed(disc_->cd.get()) != 1) return true;
         disc_->cd.reset();
         disc_ = openDisc(drive_, call, error_);
+        loadPlayback();
         return disc_.has_value();
     }
 
@@ -383,6 +466,10 @@ private:
     Drive drive_;
     std::optional<Disc> disc_;
     std::string error_;
+    char deviceName_ = 0;
+    bool notify_ = false;
+    std::function<void()> handler_;
+    CdPlayback playback_;
 };
 
 }  // namespace

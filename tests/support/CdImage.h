@@ -93,18 +93,35 @@ inline std::filesystem::path writeIsoImage(const std::filesystem::path& file, co
 }
 
 // One track of a BIN/CUE image: silent audio, or a MODE1 data track holding an ISO 9660 file system
-// named volumeId.
+// named volumeId. An audio track with a pattern holds noise made from that number instead of silence,
+// which no other track and no stretch of the same track repeats.
 struct CdTrack {
     int seconds = 0;
     bool audio = true;
     std::string volumeId;
+    unsigned pattern = 0;
 };
 
+// The audio bytes of a track with that pattern, `bytes` long (16-bit little-endian stereo).
+inline std::string patternAudio(unsigned pattern, std::size_t bytes) {
+    std::string out(bytes, '\0');
+    std::uint32_t state = 0x9E3779B9u ^ (pattern * 0x85EBCA6Bu);
+    for (char& c : out) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        c = static_cast<char>(state >> 24);
+    }
+    return out;
+}
+
+inline CdTrack noiseTrack(int seconds, unsigned pattern) {
+    return {seconds, true, {}, pattern};
+}
+
 inline CdTrack audioTrack(int seconds) {
-    return {seconds, true, {}};
+    return {seconds, true, {}, 0};
 }
 inline CdTrack dataTrack(int seconds, std::string volumeId) {
-    return {seconds, false, std::move(volumeId)};
+    return {seconds, false, std::move(volumeId), 0};
 }
 
 // Writes <folder>/<name>.bin and <folder>/<name>.cue, the tracks one after the other without gaps.
@@ -126,7 +143,9 @@ inline std::filesystem::path writeCdImage(const std::filesystem::path& folder, c
                       sector / kSectorsPerSecond % 60, sector % kSectorsPerSecond);
         cueText += line;
         const int sectors = track.seconds * kSectorsPerSecond;
-        if (track.audio) {
+        if (track.audio && track.pattern != 0) {
+            binOut << patternAudio(track.pattern, static_cast<std::size_t>(sectors) * kSectorBytes);
+        } else if (track.audio) {
             for (int s = 0; s < track.seconds; ++s) binOut << silence;
         } else {
             // Raw MODE1 sectors: sync pattern, address, mode, then the 2048 bytes of data. The error
