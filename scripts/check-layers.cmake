@@ -3,7 +3,7 @@
 # and does not find one of a layer above it.
 #   cmake -DCOMMANDS=<build>/compile_commands.json -DPROBES=<scratch folder> -P check-layers.cmake
 
-# target | a header it may include | a header of a layer above it
+# target | a header it may include | a header of a layer it does not build on (above it, or beside it)
 set(cases
     "vlm_platform|platform/text/Text.h|navigator/library/CountedField.h"
     "vlm_library|platform/text/Text.h|navigator/bridge/BridgeHost.h"
@@ -11,7 +11,7 @@ set(cases
     "vlm_web|navigator/spatial/FocusMovement.h|navigator/shell/Banner.h"
     "vlm_bridge|navigator/library/CountedField.h|navigator/web/PageAgent.h"
     "vlm_dialogs_core|navigator/library/CountedField.h|navigator/shell/Banner.h"
-    "vlm_shell_core|navigator/web/LoadFailure.h|navigator/library/CountedField.h"
+    "vlm_shell_core|navigator/library/CountedField.h|navigator/bridge/BridgeHost.h"
     "vlm_launch|platform/drives/DriveMap.h|navigator/library/CountedField.h"
     "remoteplugin|platform/x11/WindowMessage.h|navigator/shell/Banner.h"
     "vlmpagebridge|navigator/web/PageBridgeProtocol.h|navigator/bridge/BridgeHost.h")

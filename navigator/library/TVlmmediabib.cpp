@@ -59,6 +59,8 @@ std::string filterText(std::string_view s) {
 }  // namespace
 
 TVlmmediabib::TVlmmediabib(Services services) : s_(std::move(services)) {
+    cdAudio_ = std::make_unique<CdAudio>(
+        CdAudio::Services{s_.cd, s_.trace, s_.callMainPage, [this] { return CdRomDrives(); }});
     std::optional<platform::RegKey> key;
     try {
         key = platform::RegKey::open(s_.registry, RootKey::CurrentUser, kFolderKey, true);

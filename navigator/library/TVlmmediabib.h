@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "navigator/library/CdAudio.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/library/tags/TMPEGaudio.h"
 #include "navigator/library/tags/TVelmoId3Engine.h"
@@ -74,6 +75,8 @@ public:
     LibraryQueries& Queries() { return *queries_; }
     DirectoryBrowser& Directories() { return *directories_; }
     PlayList& Playlist() { return *playList_; }
+    // The audio-CD commands, on the same CD device as the disc import.
+    CdAudio& CdPlayer() { return *cdAudio_; }
 
     // Operations the bridge calls; each returns the answer text of its callback.
     std::string delphi_MBAddAudio(std::string_view adirectory, std::string_view psubfolder,
@@ -150,6 +153,7 @@ private:
     std::unique_ptr<PlayList> playList_;
     std::unique_ptr<LibraryQueries> queries_;
     std::unique_ptr<DirectoryBrowser> directories_;
+    std::unique_ptr<CdAudio> cdAudio_;
 };
 
 // The logic behind the progress window's three start modes.

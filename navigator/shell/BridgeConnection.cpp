@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/web/PageAgent.h"
 
@@ -161,6 +162,48 @@ bool BridgeConnection::screenSaverActive() {
 }
 void BridgeConnection::setScreenSaverActive(bool on) {
     form_.screenSaver().setActive(on);
+}
+
+int FormDevices::GetMasterVolume() {
+    if (const std::optional<int> percent = form_.masterVolume().GetMasterVolume()) return *percent;
+    throw bridge::BridgeError("the master volume is not available: no sound server answers");
+}
+
+// The page is not told whether the mixer took the volume: it reads it back when it wants to know.
+void FormDevices::SetMasterVolume(int percent) {
+    form_.masterVolume().SetMasterVolume(percent);
+}
+
+void FormDevices::SetMasterMute(bool mute) {
+    form_.masterVolume().SetMasterMute(mute);
+}
+
+void FormDevices::Play() {
+    form_.library().CdPlayer().delphi_CdAPlay();
+}
+
+void FormDevices::NextTrack() {
+    form_.library().CdPlayer().delphi_CdANextTrack();
+}
+
+void FormDevices::PreviousTrack() {
+    form_.library().CdPlayer().delphi_CdAPreviousTrack();
+}
+
+void FormDevices::Stop() {
+    form_.library().CdPlayer().delphi_CdAStop();
+}
+
+void FormDevices::PlayTrack(unsigned track) {
+    form_.library().CdPlayer().delphi_CdAPlayTrack(track);
+}
+
+void FormDevices::Pause() {
+    form_.library().CdPlayer().delphi_cdAPause();
+}
+
+void FormDevices::SetCurrentPosition(int milliseconds) {
+    form_.library().CdPlayer().delphi_CdASetCurrentPosition(milliseconds);
 }
 
 }  // namespace vlm::shell

@@ -12,24 +12,23 @@ namespace vlm::shell {
 
 class TnavForm;
 
-// A device this system cannot reach yet: every use is an error the calling page is told of.
-class UnavailableDevices : public bridge::Mixer, public bridge::CdPlayer {
+// The window's master volume and the library engine's CD player, as the bridge uses them.
+class FormDevices : public bridge::Mixer, public bridge::CdPlayer {
 public:
-    int GetMasterVolume() override { fail("master volume"); }
-    void SetMasterVolume(int) override { fail("master volume"); }
-    void SetMasterMute(bool) override { fail("master volume"); }
-    void Play() override { fail("audio CD player"); }
-    void NextTrack() override { fail("audio CD player"); }
-    void PreviousTrack() override { fail("audio CD player"); }
-    void Stop() override { fail("audio CD player"); }
-    void PlayTrack(unsigned) override { fail("audio CD player"); }
-    void Pause() override { fail("audio CD player"); }
-    void SetCurrentPosition(int) override { fail("audio CD player"); }
+    explicit FormDevices(TnavForm& form) : form_(form) {}
+    int GetMasterVolume() override;
+    void SetMasterVolume(int percent) override;
+    void SetMasterMute(bool mute) override;
+    void Play() override;
+    void NextTrack() override;
+    void PreviousTrack() override;
+    void Stop() override;
+    void PlayTrack(unsigned track) override;
+    void Pause() override;
+    void SetCurrentPosition(int milliseconds) override;
 
 private:
-    [[noreturn]] static void fail(const char* what) {
-        throw bridge::BridgeError(std::string("the ") + what + " is not available on this system");
-    }
+    TnavForm& form_;
 };
 
 class BridgeConnection : public bridge::BridgeHost {
@@ -77,9 +76,9 @@ public:
 private:
     TnavForm& form_;
     bridge::TTvlmBrowserToDelphi bridge_;
-    UnavailableDevices unavailable_;
-    bridge::Mixer* mixer_ = &unavailable_;
-    bridge::CdPlayer* cd_ = &unavailable_;
+    FormDevices devices_{form_};
+    bridge::Mixer* mixer_ = &devices_;
+    bridge::CdPlayer* cd_ = &devices_;
     bool inCall_ = false;
     bool callerGone_ = false;
     std::vector<nlohmann::json> collected_;

@@ -17,6 +17,7 @@
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
+#include "navigator/shell/PlayerReports.h"
 #include "navigator/shell/Settings.h"
 #include "navigator/shell/Tlogform.h"
 #include "navigator/shell/TraceLog.h"
@@ -158,6 +159,8 @@ public:
     platform::ScreenSaver& screenSaver() { return env_.screenSaver; }
     library::TVlmmediabib& library();
     BridgeConnection& bridge() { return *bridge_; }
+    MasterVolume& masterVolume() { return *volume_; }
+    CdAudioReports& cdAudioReports() { return *cdReports_; }
     // Script for other views produced during a bridge call runs once the call has returned.
     void runAfterBridgeCall();
     std::string statusText() const { return status_.get_text(); }
@@ -170,6 +173,7 @@ private:
 
     void buildLayout();
     void createLibrary();
+    void createSound();
     void registerMainView();
     void connectViewEvents(int view);
     std::filesystem::path startPageFile() const;
@@ -247,6 +251,13 @@ private:
     std::unique_ptr<library::LibraryEngine> library_;
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
+    // The sound: after the library, whose CD player the reports read, so that they go first.
+    std::unique_ptr<platform::SystemMixer> mixer_;
+    std::unique_ptr<MasterVolume> volume_;
+    std::unique_ptr<CdAudioReports> cdReports_;
+    sigc::connection cdTimer_;
+    std::shared_ptr<bool> alive_ =
+        std::make_shared<bool>(true);  // for reports handed over from other threads
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     LaunchState launch_;

@@ -50,9 +50,50 @@ void TnavForm::createLibrary() {
     library_ = std::make_unique<library::LibraryEngine>(library::buildLibraryEngine(
         env_.drives, env_.registry, env_.folders.programFolder, std::move(options)));
     libraryScanning = [this] { return library_->mediabib->ScanRunning(); };
+    createSound();
     bridge_ = std::make_unique<BridgeConnection>(*this);
     downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder,
                                              [this](std::string_view l) { LogWrite(l); });
+}
+
+void TnavForm::createSound() {
+    const platform::TraceFn trace = [this](std::string_view line) { LogWrite(line); };
+    mixer_ = platform::makePulseMixer();
+    volume_ = std::make_unique<MasterVolume>(*mixer_, trace);
+    CdAudioReports::Host host;
+    host.trace = trace;
+    host.callMainPage = [this](const std::string& function, const std::string& argument) {
+        CallMainPage(bridge::PageCallback{function, argument});
+    };
+    host.setTimer = [this](bool on) {
+        if (!on) {
+            cdTimer_.disconnect();
+        } else if (!cdTimer_.connected()) {
+            cdTimer_ = Glib::signal_timeout().connect(
+                [this] {
+                    guarded([&] { cdReports_->TimerCdAudio(); });
+                    return true;
+                },
+                1000);
+        }
+    };
+    cdReports_ = std::make_unique<CdAudioReports>(library().CdPlayer(), std::move(host));
+    // The device reports from its own thread; the handler runs on this one, while the window lives.
+    library().CdPlayer().setShellNotify([this] { cdReports_->MediaPlayer1Notify(); },
+                                        [alive = alive_](std::function<void()> handler) {
+                                            struct Handover {
+                                                std::shared_ptr<bool> alive;
+                                                std::function<void()> handler;
+                                            };
+                                            g_idle_add_full(
+                                                G_PRIORITY_DEFAULT,
+                                                [](gpointer data) -> gboolean {
+                                                    std::unique_ptr<Handover> h(static_cast<Handover*>(data));
+                                                    if (*h->alive) h->handler();
+                                                    return G_SOURCE_REMOVE;
+                                                },
+                                                new Handover{alive, std::move(handler)}, nullptr);
+                                        });
 }
 
 library::TVlmmediabib& TnavForm::library() {
@@ -62,6 +103,8 @@ library::TVlmmediabib& TnavForm::library() {
 TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
+    *alive_ = false;
+    cdTimer_.disconnect();
     closeWatch_.disconnect();
     removeMessageHook();
     if (browsers_.Count() > 0) web::PageBridge::existing()->detach(mainView().webView());
@@ -124,6 +167,8 @@ void TnavForm::FormShow() {
     applyFontZoom(0);
     status_.set_size_request(roundHalfEven(get_screen()->get_width() * 3.0 / 4.0), -1);
     gtk_widget_grab_focus(mainView().widget());
+    volume_->Sound_WaveVolumeMax();
+    volume_->Sound_CdVolumeMax();
     LogWrite("TnavForm.FormShow.end");
 }
 
@@ -270,6 +315,7 @@ void TnavForm::CloseSequence() {
     env_.screenSaver.setActive(savedScreenSaver_);
     ShowMainView(true);
     removeMessageHook();
+    library().CdPlayer().stopAndClose();
     closing_ = true;  // the views' page events are no longer handled
     int x = 0, y = 0, w = get_width(), h = get_height();
     get_position(x, y);

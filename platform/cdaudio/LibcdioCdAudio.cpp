@@ -262,13 +262,23 @@ std::optional<Disc> openDisc(const Drive& drive, const LibcdioCall& call, std::s
 }
 
 class LibcdioCdAudioDevice final : public CdAudioDevice {
+    using Ended = CdPlayback::Ended;
+
 public:
     explicit LibcdioCdAudioDevice(const DriveMap& drives) : drives_(drives) {}
     ~LibcdioCdAudioDevice() override { release(); }
     LibcdioCdAudioDevice(const LibcdioCdAudioDevice&) = delete;
     LibcdioCdAudioDevice& operator=(const LibcdioCdAudioDevice&) = delete;
 
+    // Opening is a command like the others: with the notify switch on, it reports when it is done.
     bool Open(char driveLetter) override {
+        const Ended done = takeNotify();
+        const bool opened = openDrive(driveLetter);
+        if (done) done();
+        return opened;
+    }
+
+    bool openDrive(char driveLetter) {
         release();
         error_.clear();
         const unsigned char c = static_cast<unsigned char>(driveLetter);
@@ -376,8 +386,6 @@ public:
     void SetNotifyHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
 private:
-    using Ended = CdPlayback::Ended;
-
     // The report of a command issued with the notify switch on, which the command turns off.
     Ended takeNotify() {
         if (!notify_) return nullptr;
