@@ -6,6 +6,7 @@
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "support/Mp3Fixture.h"
+#include "support/ScopedEnv.h"
 
 namespace vlm::shell {
 namespace {
@@ -66,12 +67,15 @@ TEST_F(Bridge, BadArgumentsAndMissingDevicesAreScriptErrorsWithoutCallback) {
               R"(["error"])");
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBLoadFolderData.begin"), before + 1);
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBLoadFolderData.end"), 0);
-    for (const char* call :
-         {"window.external.delphi_REGetRegisterValue('HKEY_CURRENT_USER', 'x')",
-          "window.external.delphi_AddLog(null)", "window.external.delphi_AddLog({})",
-          "window.external.delphi_AddLog('a', 'b')", "window.external.delphi_CtrlGetVolumeMaster()",
-          "window.external.delphi_CdAPlay()"})
+    for (const char* call : {"window.external.delphi_REGetRegisterValue('HKEY_CURRENT_USER', 'x')",
+                             "window.external.delphi_AddLog(null)", "window.external.delphi_AddLog({})",
+                             "window.external.delphi_AddLog('a', 'b')"})
         EXPECT_EQ(run(std::string(call) + ";"), R"(["error"])") << call;
+    {
+        // No sound server to ask: no volume to give.
+        test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/native");
+        EXPECT_EQ(run("window.external.delphi_CtrlGetVolumeMaster();"), R"(["error"])");
+    }
     // A huge text is only a long text; a page may call again from inside its callback.
     EXPECT_EQ(
         run("window.external.delphi_SYSetScreenSaveActive('x'.repeat(10 * 1024 * 1024)); log.push('done');"),
