@@ -278,30 +278,6 @@ public:
         return opened;
     }
 
-    bool openDrive(char driveLetter) {
-        release();
-        error_.clear();
-        const unsigned char c = static_cast<unsigned char>(driveLetter);
-        if (!std::isalpha(c))
-            return fail(std::isprint(c) ? "\"" + std::string(1, driveLetter) + "\" is not a drive letter"
-                                        : "the character " + std::to_string(c) + " is not a drive letter");
-        const char letter = static_cast<char>(std::toupper(c));
-        const Drive* drive = drives_.find(letter);
-        if (!drive) return fail("there is no drive " + driveName(letter));
-        if (drive->type != DriveType::CdRom)
-            return fail("the drive " + driveName(letter) + " is not a CD-ROM drive");
-        drive_ = *drive;
-        deviceName_ = letter;
-        {
-            LibcdioCall call;
-            std::optional<Disc> disc = openDisc(drive_, call, error_);
-            if (!disc) return false;
-            disc_ = std::move(disc);
-        }
-        loadPlayback();
-        return true;
-    }
-
     void Close() override {
         release();
         error_.clear();
@@ -386,6 +362,30 @@ public:
     void SetNotifyHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
 private:
+    bool openDrive(char driveLetter) {
+        release();
+        error_.clear();
+        const unsigned char c = static_cast<unsigned char>(driveLetter);
+        if (!std::isalpha(c))
+            return fail(std::isprint(c) ? "\"" + std::string(1, driveLetter) + "\" is not a drive letter"
+                                        : "the character " + std::to_string(c) + " is not a drive letter");
+        const char letter = static_cast<char>(std::toupper(c));
+        const Drive* drive = drives_.find(letter);
+        if (!drive) return fail("there is no drive " + driveName(letter));
+        if (drive->type != DriveType::CdRom)
+            return fail("the drive " + driveName(letter) + " is not a CD-ROM drive");
+        drive_ = *drive;
+        deviceName_ = letter;
+        {
+            LibcdioCall call;
+            std::optional<Disc> disc = openDisc(drive_, call, error_);
+            if (!disc) return false;
+            disc_ = std::move(disc);
+        }
+        loadPlayback();
+        return true;
+    }
+
     // The report of a command issued with the notify switch on, which the command turns off.
     Ended takeNotify() {
         if (!notify_) return nullptr;

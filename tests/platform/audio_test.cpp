@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,22 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
         std::this_thread::sleep_for(5ms);
     }
     return true;
+}
+
+// What a shell command prints, its first line.
+std::string output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out.substr(0, out.find('\n'));
+}
+
+// A stream's volume as the server lists it ("50%"): each stream's block gives it before the name.
+std::string volumeOf(const std::string& stream) {
+    return output("pactl list sink-inputs | awk '/^[ \\t]*Volume:/ {v=$5} /media.name = \"" + stream +
+                  "\"/ {print v; exit}'");
 }
 
 // The output at full volume, unmuted, so that what is recorded is what was played, bit for bit.
@@ -87,23 +104,17 @@ TEST(SystemMixer, WithoutASoundServerNothingIsReadAndNothingSucceeds) {
 TEST(SystemMixer, TheCompactDiscLineIsTheCdPlayersStreamOnly) {
     fullOutput();
     ThreeTrackDisc disc;
-    // Another program's stream, which the navigator's lines never include.
-    ASSERT_EQ(std::system("(head -c 2000000 /dev/zero | pacat --raw --volume=30000 --stream-name=other) &"),
-              0);
+    // Another program's stream, which the navigator's lines never include: started through a shell
+    // that ends at once, so that it is no process of this one's.
+    const std::string other =
+        output("pacat --raw --volume=30000 --stream-name=other /dev/zero >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(other.empty());
+    struct Ender {
+        pid_t pid;
+        ~Ender() { ::kill(pid, SIGTERM); }
+    } ender{static_cast<pid_t>(std::stoi(other))};
     ASSERT_TRUE(disc.device->PlayRange(4000, 10000)) << disc.device->ErrorMessage();
     auto mixer = makePulseMixer();
-    auto volumeOf = [](const char* stream) {
-        // Each stream's block gives its volume before its name.
-        const std::string command =
-            "pactl list sink-inputs | awk '/^[ \\t]*Volume:/ {v=$5} /media.name = \"" + std::string(stream) +
-            "\"/ {print v; exit}'";
-        std::string out;
-        FILE* p = popen(command.c_str(), "r");
-        char buf[64];
-        while (p && fgets(buf, sizeof buf, p)) out += buf;
-        if (p) pclose(p);
-        return out.substr(0, out.find_first_of("\n"));
-    };
     ASSERT_TRUE(waitFor([&] { return !volumeOf("other").empty(); }));
     ASSERT_TRUE(mixer->SetLineVolume(MixerLine::CompactDisc, {32768, 32768}));
     EXPECT_EQ(volumeOf("Compact disc"), "50%");
@@ -111,7 +122,6 @@ TEST(SystemMixer, TheCompactDiscLineIsTheCdPlayersStreamOnly) {
     ASSERT_TRUE(mixer->SetLineVolume(MixerLine::WaveOut, {65535, 65535}));
     EXPECT_EQ(volumeOf("Compact disc"), "50%");
     EXPECT_EQ(volumeOf("other"), "46%");
-    std::system("pkill -f 'pacat --raw --volume=30000' ; true");
 }
 
 TEST(CdPlayback, ATrackPlayedIsHeardExactlyAsTheDiscHoldsIt) {

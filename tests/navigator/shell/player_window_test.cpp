@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
+#include "navigator/library/TVlmmediabib.h"
 #include "support/CdImage.h"
 
 namespace vlm::shell {
@@ -48,8 +49,11 @@ TEST_F(PlayerWindow, APlayedTrackIsReportedAndItsPositionFollowsOnceASecond) {
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), 1000, 250);
     EXPECT_EQ(count("TnavForm.MediaPlayer1Notify:mpPlaying"), 1);
-    call("window.external.delphi_CdAStop()");
-    ASSERT_TRUE(waitUntil([&] { return heard().back().rfind("delphiMsg_CdAPlayerState:2", 0) == 0; }));
+    // Closing the navigator stops the disc and closes the device.
+    form->setFlashCloseTimeout(200ms);
+    form->QuitNavigator();
+    ASSERT_TRUE(waitUntil([this] { return terminated; }, 10s));
+    EXPECT_EQ(form->library().CdPlayer().mode(), platform::CdMode::NotReady);
 }
 
 TEST_F(PlayerWindow, TheMasterVolumeSetIsTheVolumeRead) {
