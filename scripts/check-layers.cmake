@@ -12,6 +12,7 @@ set(cases
     "vlm_bridge|navigator/library/CountedField.h|navigator/web/PageAgent.h"
     "vlm_dialogs_core|navigator/library/CountedField.h|navigator/shell/Banner.h"
     "vlm_shell_core|navigator/library/CountedField.h|navigator/bridge/BridgeHost.h"
+    "vlm_keyboard_core|platform/text/Text.h|navigator/library/CountedField.h"
     "vlm_launch|platform/drives/DriveMap.h|navigator/library/CountedField.h"
     "remoteplugin|platform/x11/WindowMessage.h|navigator/shell/Banner.h"
     "vlmpagebridge|navigator/web/PageBridgeProtocol.h|navigator/bridge/BridgeHost.h")
