@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigator/bridge/PageCallback.h"
+#include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
@@ -140,6 +141,7 @@ public:
     bool keyboardOpen = false;              // the on-screen keyboard takes the commands while it is open
     std::function<bool()> libraryScanning;  // the library engine's busy mark
     std::function<void()> OpenKeyboard;     // the on-screen keyboard, when there is one
+    keyboard::Tclavier* onScreenKeyboard() { return clavier_.get(); }
 
     // --- shell state used by the commands
     FocusZones zones_{*this};
@@ -174,6 +176,7 @@ private:
     void buildLayout();
     void createLibrary();
     void createSound();
+    void openOnScreenKeyboard();
     void registerMainView();
     void connectViewEvents(int view);
     std::filesystem::path startPageFile() const;
@@ -256,8 +259,10 @@ private:
     std::unique_ptr<MasterVolume> volume_;
     std::unique_ptr<CdAudioReports> cdReports_;
     sigc::connection cdTimer_;
-    std::shared_ptr<bool> alive_ =
-        std::make_shared<bool>(true);  // for reports handed over from other threads
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The on-screen keyboard while it is open, and one that closed, freed once its handler is done.
+    std::unique_ptr<keyboard::Tclavier> clavier_;
+    std::unique_ptr<keyboard::Tclavier> closedKeyboard_;  // for reports handed over from other threads
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     LaunchState launch_;

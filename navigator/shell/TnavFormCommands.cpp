@@ -66,6 +66,11 @@ void TnavForm::windowMessage(long message, long wParam, long lParam) {
             return;
         }
         if (message != kRemoteCommandMessage || wParam != kRemoteCommandMessage) return;
+        if (keyboardOpen && clavier_) {
+            // The on-screen keyboard takes every command while it is open.
+            clavier_->clavier().WndProc(static_cast<int>(lParam));
+            return;
+        }
         if (commandDepth_ > 0) {
             if (queued_.size() < kMaxQueuedCommands)
                 queued_.push_back(static_cast<int>(lParam));
@@ -178,6 +183,44 @@ void TnavForm::stepListBox(int code) {
     if (CurrentList().HighlightedKind == "SELECT")
         browsers_.Get(CurrentView())
             .browser->typeKey(code == MSG_VLM_LM_VOLUMEUP ? GDK_KEY_Right : GDK_KEY_Left);
+}
+
+void TnavForm::openOnScreenKeyboard() {
+    if (keyboardOpen) return;
+    keyboard::KeyboardOwner owner;
+    owner.trace = [this](std::string_view line) { LogWrite(line); };
+    owner.openAddress = [this](const std::string& address) {
+        DiscardPopupViews();
+        NavigateTo(0, address);
+    };
+    owner.setFieldValue = [this](const std::string& value) {
+        spatial::VlmHtmlList& list = CurrentList();
+        if (list.Highlighted && (list.Highlighted->Kind == "INPUT" || list.Highlighted->Kind == "TEXTAREA"))
+            spatial::SetFieldValue(*list.Highlighted, value);
+    };
+    owner.closed = [this] {
+        keyboardOpen = false;
+        installMessageHook();
+        // Freed after the handler that closed it has returned.
+        closedKeyboard_ = std::move(clavier_);
+        Glib::signal_idle().connect_once([this] { closedKeyboard_.reset(); });
+    };
+    clavier_ = std::make_unique<keyboard::Tclavier>(std::move(owner), env_.registry);
+    keyboardOpen = true;
+    keyboard::Mode mode = keyboard::Mode::Address;
+    std::string value;
+    spatial::VlmHtmlList& list = CurrentList();
+    if (list.Highlighted) {
+        spatial::RefreshFieldValue(*list.Highlighted);
+        if (list.Highlighted->Kind == "INPUT" || list.Highlighted->Kind == "TEXTAREA") {
+            mode = keyboard::Mode::Field;
+            value = list.Highlighted->Value;
+        }
+    }
+    ShowMouseCursor();
+    removeMessageHook();
+    clavier_->set_transient_for(*this);
+    clavier_->open(mode, value);
 }
 
 bool TnavForm::openKeyboard() {

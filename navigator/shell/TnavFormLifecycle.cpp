@@ -23,6 +23,7 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     createLibrary();
+    OpenKeyboard = [this] { openOnScreenKeyboard(); };
     application_.set_title(kApplicationTitle);
     gtk_widget_realize(
         GTK_WIDGET(application_.gobj()));  // an X window with the application's title, never shown
@@ -104,6 +105,7 @@ TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
     *alive_ = false;
+    clavier_.reset();
     cdTimer_.disconnect();
     closeWatch_.disconnect();
     removeMessageHook();

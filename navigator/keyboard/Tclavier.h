@@ -1,0 +1,81 @@
+#pragma once
+// The on-screen keyboard's window: its keys in two layouts, the text box it types into, and the key
+// events it gives that text box, whose characters the system's keyboard layout decides.
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "navigator/keyboard/Clavier.h"
+#include "platform/Trace.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace vlm::keyboard {
+
+// What the keyboard asks of the window that opened it.
+struct KeyboardOwner {
+    platform::TraceFn trace;
+    // Language-table text for an ident, or the fallback.
+    std::function<std::string(std::string_view ident, std::string_view fallback)> langText;
+    std::function<void(const std::string& address)> openAddress;
+    std::function<void(const std::string& value)> setFieldValue;
+    // The window has closed, by whatever means; the owner frees it once this returns.
+    std::function<void()> closed;
+};
+
+class Tclavier : public Gtk::Window, private KeyboardHost {
+public:
+    Tclavier(KeyboardOwner owner, platform::RegistryStore& registry);
+    ~Tclavier() override;
+
+    Clavier& clavier() { return clavier_; }
+    // Shows the window: field mode with the field's value, or address mode.
+    void open(Mode mode, const std::string& fieldValue);
+    Gtk::TextView& memtext() { return memtext_; }
+    std::string text() override;
+    void setText(const std::string& text) override;
+    // The key's widget, for the pointer and for what the tests look at.
+    Gtk::EventBox* key(std::string_view name);
+    bool lit(std::string_view name);
+
+private:
+    struct Key;
+
+    void buildKeys();
+    void placeKeys(Layout layout);
+    void placeBottom();
+    void sendKey(guint keyval, guint16 keycode, GdkModifierType state);
+    GdkModifierType eventState(Modifiers modifiers) const;
+    bool on_delete_event(GdkEventAny* event) override;
+
+    // KeyboardHost
+    void trace(std::string_view line) override;
+    void highlight(std::string_view key, bool on) override;
+    void showPressed(std::string_view key, bool pressed) override;
+    void showLayout(Layout layout) override;
+    void typeVirtualKey(int virtualKey, bool keypad, Modifiers modifiers) override;
+    void typeText(const std::string& text, Modifiers modifiers) override;
+    bool capsLock() override;
+    void setCapsLock(bool on) override;
+    void openAddress(const std::string& address) override;
+    void setFieldValue(const std::string& value) override;
+    void close() override;
+
+    KeyboardOwner owner_;
+    Clavier clavier_;
+    Gtk::Layout fixed_;  // children may reach past the window while it grows or shrinks
+    Gtk::ScrolledWindow scroll_;
+    Gtk::TextView memtext_;
+    Gtk::Fixed panelFunction_, panelNormal_, panelPN_, panel1_;
+    Gtk::Button ok_{"OK"}, cancel_;
+    std::map<std::string, std::unique_ptr<Key>, std::less<>> keys_;
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    gulong capsWatch_ = 0;
+    bool typing_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace vlm::keyboard
