@@ -262,7 +262,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The on-screen keyboard while it is open, and one that closed, freed once its handler is done.
     std::unique_ptr<keyboard::Tclavier> clavier_;
-    std::unique_ptr<keyboard::Tclavier> closedKeyboard_;  // for reports handed over from other threads
+    std::unique_ptr<keyboard::Tclavier> closedKeyboard_;
+    sigc::connection keyboardFree_;  // for reports handed over from other threads
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     LaunchState launch_;

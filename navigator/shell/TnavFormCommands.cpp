@@ -203,7 +203,10 @@ void TnavForm::openOnScreenKeyboard() {
         installMessageHook();
         // Freed after the handler that closed it has returned.
         closedKeyboard_ = std::move(clavier_);
-        Glib::signal_idle().connect_once([this] { closedKeyboard_.reset(); });
+        keyboardFree_ = Glib::signal_idle().connect([this] {
+            closedKeyboard_.reset();
+            return false;
+        });
     };
     clavier_ = std::make_unique<keyboard::Tclavier>(std::move(owner), env_.registry);
     keyboardOpen = true;

@@ -105,6 +105,7 @@ TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
     *alive_ = false;
+    keyboardFree_.disconnect();
     clavier_.reset();
     cdTimer_.disconnect();
     closeWatch_.disconnect();

@@ -136,7 +136,14 @@
     blur: (a) => { element(a.ref).blur(); return null; },
     click: (a) => { element(a.ref).click(); return null; },
     value: (a) => text(element(a.ref).value),
-    setValue: (a) => { const f = element(a.ref); f.value = a.text; return text(f.value); },
+    // The page hears of the new value as of one typed in: its input and change handlers run.
+    setValue: (a) => {
+      const f = element(a.ref);
+      f.value = a.text;
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      f.dispatchEvent(new Event('change', { bubbles: true }));
+      return text(f.value);
+    },
     setBodyScroll: (a) => {
       if (document.body) document.body.style.overflow = a.on ? '' : 'hidden';
       return null;

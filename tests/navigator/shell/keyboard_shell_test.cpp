@@ -1,0 +1,98 @@
+// The on-screen keyboard in the main window: opened and closed by the remote's keyboard command,
+// taking every command while it is open, typing into a page's field or opening an address.
+
+#include <nlohmann/json.hpp>
+
+#include "ShellFixture.h"
+#include "navigator/spatial/Highlight.h"
+
+#include <gdk/gdkx.h>
+
+namespace vlm::shell {
+namespace {
+
+using namespace testing;
+
+class OnScreenKeyboard : public MainWindow {
+protected:
+    void startAway() {
+        // The pointer away from where the keyboard shows: over a key it would choose the current key.
+        Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 0, 0);
+        XFlush(x);
+        start();
+    }
+    void command(int code) {
+        form->windowMessage(navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage,
+                            code);
+        waitUntil([] { return !g_main_context_pending(nullptr); }, 2s);
+    }
+    keyboard::Tclavier& keyboard() { return *form->onScreenKeyboard(); }
+};
+
+TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItCloses) {
+    startAway();
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    ASSERT_NE(form->onScreenKeyboard(), nullptr);
+    EXPECT_TRUE(keyboard().get_visible());
+    EXPECT_EQ(keyboard().clavier().mode(), keyboard::Mode::Address);
+    const int pageCommands = count("MSG_VLM_LM_RIGHT");
+    command(navigatorwindow::MSG_VLM_LM_RIGHT);
+    EXPECT_TRUE(keyboard().lit("b1"));
+    EXPECT_EQ(count("WndProc -> RIGHT"), 1);
+    EXPECT_EQ(count("MSG_VLM_LM_RIGHT"), pageCommands);  // the page was not asked
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    EXPECT_FALSE(form->keyboardOpen);
+    EXPECT_EQ(count("WndProc -> SHOW KEYBOARD"), 1);
+    EXPECT_TRUE(waitUntil([&] { return form->onScreenKeyboard() == nullptr; }));
+    // Closed, the commands are the window's again, and the next opening is a fresh keyboard.
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
+    // Its close box closes it too.
+    static_cast<Gtk::Window&>(keyboard()).close();
+    EXPECT_TRUE(waitUntil([&] { return !form->keyboardOpen; }));
+}
+
+TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
+    startAway();
+    const int view = form->OpenPopupView();
+    form->NavigateTo(view, pages().url("keyboard-form.html"));
+    ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Count() >= 2; }));
+    spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Item(i).Kind == "INPUT") spatial::HighlightItem(list.Item(i));
+    ASSERT_NE(list.Highlighted, nullptr);
+    form->browsers().Get(view).browser->evalSync("document.getElementById('q').value = 'typed by hand'; 0");
+
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    EXPECT_EQ(keyboard().clavier().mode(), keyboard::Mode::Field);
+    EXPECT_EQ(keyboard().text(), "typed by hand");  // the field's value as it is now
+    keyboard().setText("");
+    for (const char* key : {"BV", "b2", "BL", "BO"}) keyboard().clavier().press(key);
+    keyboard().clavier().press("btvalide");
+    EXPECT_FALSE(form->keyboardOpen);
+    const std::string heard = nlohmann::json::parse(form->browsers().Get(view).browser->evalSync(
+                                                        "JSON.stringify([q.value].concat(heard))"))
+                                  .get<std::string>();
+    EXPECT_EQ(heard, R"(["vélo","input:vélo","change:vélo"])");
+}
+
+TEST_F(OnScreenKeyboard, AConfirmedAddressOpens) {
+    startAway();
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    keyboard().setText(pages().url("plain.html"));
+    keyboard().clavier().press("btvalide");
+    EXPECT_FALSE(form->keyboardOpen);
+    EXPECT_TRUE(waitUntil([&] {
+        for (int v = 0; v < form->browsers().Count(); ++v)
+            if (uri(v).find("plain.html") != std::string::npos && loaded(v)) return true;
+        return false;
+    }));
+}
+
+}  // namespace
+}  // namespace vlm::shell
