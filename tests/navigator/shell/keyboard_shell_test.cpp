@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
+#include "navigator/shell/BridgeConnection.h"
 #include "navigator/spatial/Highlight.h"
 
 #include <gdk/gdkx.h>
@@ -50,9 +51,13 @@ TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItC
     command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     ASSERT_TRUE(form->keyboardOpen);
     EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
-    // Its close box closes it too.
+    // Its close box closes it too; a page's delphi_NAVToggleKeyboard opens it as the command does.
     static_cast<Gtk::Window&>(keyboard()).close();
     EXPECT_TRUE(waitUntil([&] { return !form->keyboardOpen; }));
+    form->bridge().toggleKeyboard();
+    EXPECT_TRUE(form->keyboardOpen);
+    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    EXPECT_FALSE(form->keyboardOpen);
 }
 
 TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
