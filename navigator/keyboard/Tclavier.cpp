@@ -121,10 +121,10 @@ std::vector<KeyPlace> keyPlaces() {
          {"bRightCtrl", 40, "Ctrl", F}});
     places.push_back({"BMode", Panel::Normal, 454, 0, 28, 4 * kRow + kKey, "\u21d4", B});
     // The editing keys and the numeric pad.
-    row(Panel::PN, 0, {{"BHome", 28, "\u21f1", F}, {"Bpageup", 28, "\u21de", F}});
-    row(Panel::PN, kRow, {{"BFin", 28, "Fin", F}, {"BpageDown", 28, "\u21df", F}});
-    row(Panel::PN, 2 * kRow, {{"Bsuppr", 28, "Suppr", F}, {"BInsert", 28, "Insert", F}});
-    const int pad = 66;
+    row(Panel::PN, 0, {{"BHome", 34, "\u21f1", F}, {"Bpageup", 34, "\u21de", F}});
+    row(Panel::PN, kRow, {{"BFin", 34, "Fin", F}, {"BpageDown", 34, "\u21df", F}});
+    row(Panel::PN, 2 * kRow, {{"Bsuppr", 34, "Suppr", F}, {"BInsert", 34, "Insert", F}});
+    const int pad = 74;
     row(Panel::PN, 0, {{"BPnDivide", 50, "/", C}, {"BPnMultiply", 24, "*", C}, {"BPnmoins", 24, "-", C}},
         pad);
     row(Panel::PN, kRow, {{"bPN7", 24, "7", C}, {"BpN8", 24, "8", C}, {"BPn9", 24, "9", C}}, pad);
@@ -167,7 +167,8 @@ guint16 keycodeOf(int virtualKey, bool keypad) {
 }
 
 constexpr const char* kStyle = R"(
-.vlm-panel { background-color: #F0FBFF; }
+.vlm-keyboard, .vlm-panel { background-color: #F0FBFF; }
+.vlm-key.function label { font-size: 8pt; }
 .vlm-key { background-color: #F0FBFF; border: 1px solid #7B95B0; border-radius: 2px; }
 .vlm-key label { font-size: 9pt; color: #1C2A38; }
 .vlm-key.function { background-color: #7B95B0; }
@@ -196,6 +197,7 @@ Tclavier::Tclavier(KeyboardOwner owner, platform::RegistryStore& registry)
     set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     set_deletable(true);
     set_default_size(658, 290);
+    get_style_context()->add_class("vlm-keyboard");
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(kStyle);
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css_,
