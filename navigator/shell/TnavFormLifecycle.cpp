@@ -10,6 +10,7 @@
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/shell/TnavForm.h"
+#include "navigator/web/MediaScheme.h"
 #include "navigator/web/PageBridge.h"
 #include "navigator/web/PageBridgeProtocol.h"
 #include "platform/fs/HostFiles.h"
@@ -20,6 +21,11 @@ namespace vlm::shell {
 TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(env), args_(std::move(args)) {
     // Before any view: WebKit must know of the page-bridge module when it starts its first web process.
     web::PageBridge::instance(env_.folders.moduleFolder / web::bridgeprotocol::kExtensionsFolder);
+    // The library's files for the program's own page in the main view, and for no other document.
+    web::serveMedia(env_.drives, [this](WebKitWebView* view) {
+        return browsers_.Count() > 0 && view == mainView().webView() &&
+               web::PageBridge::existing()->documentTrusted(view) == true;
+    });
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     createLibrary();
@@ -105,6 +111,7 @@ TnavForm::~TnavForm() {
     // FormDestroy: the views go before the window that holds them.
     closing_ = true;
     *alive_ = false;
+    web::stopServingMedia();
     keyboardFree_.disconnect();
     clavier_.reset();
     cdTimer_.disconnect();

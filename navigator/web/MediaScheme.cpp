@@ -1,0 +1,217 @@
+#include "navigator/web/MediaScheme.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace vlm::web {
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// A bounded range is read at most this far at once; the player asks again for the rest.
+constexpr std::int64_t kMostAtOnce = 8 * 1024 * 1024;
+
+// One server for the process: WebKit takes a scheme once per context, windows come and go.
+struct Server {
+    const platform::DriveMap* drives = nullptr;
+    std::function<bool(WebKitWebView*)> trusted;
+};
+
+Server& server() {
+    static Server the;
+    return the;
+}
+
+void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& why) {
+    GError* error = g_error_new_literal(G_IO_ERROR, code, why.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+const char* contentType(const fsys::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {".mp3", "audio/mpeg"},       {".m4a", "audio/mp4"},       {".aac", "audio/aac"},
+        {".ogg", "audio/ogg"},        {".oga", "audio/ogg"},       {".opus", "audio/ogg"},
+        {".flac", "audio/flac"},      {".wav", "audio/wav"},       {".wma", "audio/x-ms-wma"},
+        {".mp4", "video/mp4"},        {".m4v", "video/mp4"},       {".webm", "video/webm"},
+        {".mkv", "video/x-matroska"}, {".avi", "video/x-msvideo"}, {".mpg", "video/mpeg"},
+        {".mpeg", "video/mpeg"},      {".ogv", "video/ogg"},       {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},      {".png", "image/png"},       {".gif", "image/gif"},
+        {".bmp", "image/bmp"},        {".webp", "image/webp"}};
+    for (const auto& [e, type] : kTypes)
+        if (ext == e) return type;
+    return "application/octet-stream";
+}
+
+// "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of `size` bytes: the first and last byte.
+std::optional<std::pair<std::int64_t, std::int64_t>> byteRange(const char* header, std::int64_t size) {
+    if (!header || size <= 0) return std::nullopt;
+    long long first = -1, last = -1;
+    if (std::sscanf(header, "bytes=%lld-%lld", &first, &last) == 2 && first >= 0 && last >= first)
+        return std::pair<std::int64_t, std::int64_t>{first, std::min<std::int64_t>(last, size - 1)};
+    if (std::sscanf(header, "bytes=%lld-", &first) == 1 && first >= 0)
+        return std::pair<std::int64_t, std::int64_t>{first, size - 1};
+    if (std::sscanf(header, "bytes=-%lld", &last) == 1 && last > 0)
+        return std::pair<std::int64_t, std::int64_t>{std::max<std::int64_t>(0, size - last), size - 1};
+    return std::nullopt;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    const Server& server = web::server();
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (!view || !server.drives || !server.trusted || !server.trusted(view)) {
+        fail(request, G_IO_ERROR_PERMISSION_DENIED, "media files are only for the navigator's own pages");
+        return;
+    }
+    std::string why;
+    const std::optional<fsys::path> file =
+        mediaFile(*server.drives, webkit_uri_scheme_request_get_uri(request), why);
+    if (!file) {
+        fail(request, G_IO_ERROR_NOT_FOUND, why);
+        return;
+    }
+    GFile* gfile = g_file_new_for_path(file->c_str());
+    GError* error = nullptr;
+    GFileInputStream* stream = g_file_read(gfile, nullptr, &error);
+    g_object_unref(gfile);
+    if (!stream) {
+        fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
+        g_error_free(error);
+        return;
+    }
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(fsys::file_size(*file, ec));
+    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+    const char* rangeHeader = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
+    const auto range = byteRange(rangeHeader, size);
+    if (rangeHeader && (!range || range->first >= size)) {
+        g_object_unref(stream);
+        fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the range asked for is not in the file");
+        return;
+    }
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+    // The page is a file of the program folder, another origin: it may read what it was given (whom
+    // it is given to was decided above).
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range");
+    GInputStream* body = G_INPUT_STREAM(stream);
+    std::int64_t length = size;
+    int status = 200;
+    if (range) {
+        std::int64_t last = range->second;
+        if (rangeHeader && std::string(rangeHeader).find('-') + 1 < std::string(rangeHeader).size())
+            last = std::min(last, range->first + kMostAtOnce - 1);
+        if (!g_seekable_seek(G_SEEKABLE(stream), range->first, G_SEEK_SET, nullptr, &error)) {
+            soup_message_headers_unref(headers);
+            g_object_unref(stream);
+            fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
+            g_error_free(error);
+            return;
+        }
+        length = last - range->first + 1;
+        if (last < size - 1) {
+            // A bounded part: read now, so that the answer ends where it says.
+            GBytes* bytes = g_input_stream_read_bytes(body, static_cast<gsize>(length), nullptr, &error);
+            g_object_unref(stream);
+            if (!bytes) {
+                soup_message_headers_unref(headers);
+                fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
+                g_error_free(error);
+                return;
+            }
+            length = static_cast<std::int64_t>(g_bytes_get_size(bytes));
+            last = range->first + length - 1;
+            body = g_memory_input_stream_new_from_bytes(bytes);
+            g_bytes_unref(bytes);
+        }
+        const std::string contentRange =
+            "bytes " + std::to_string(range->first) + "-" + std::to_string(last) + "/" + std::to_string(size);
+        soup_message_headers_append(headers, "Content-Range", contentRange.c_str());
+        status = 206;
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
+    webkit_uri_scheme_response_set_content_type(response, contentType(*file));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(body);
+}
+
+}  // namespace
+
+std::string mediaUri(std::string_view windowsPath) {
+    std::string path(windowsPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    char* escaped = g_uri_escape_string(path.c_str(), "/:", FALSE);
+    std::string uri = std::string(kMediaScheme) + ":///" + escaped;
+    g_free(escaped);
+    return uri;
+}
+
+std::optional<fsys::path> mediaFile(const platform::DriveMap& drives, std::string_view uri,
+                                    std::string& why) {
+    const std::string prefix = std::string(kMediaScheme) + ":///";
+    if (uri.substr(0, prefix.size()) != prefix) {
+        why = "not a media address";
+        return std::nullopt;
+    }
+    std::string rest(uri.substr(prefix.size()));
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    char* unescaped = g_uri_unescape_string(rest.c_str(), nullptr);
+    if (!unescaped) {
+        why = "the address is not a file name";
+        return std::nullopt;
+    }
+    std::string windows(unescaped);
+    g_free(unescaped);
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    const std::optional<fsys::path> host = drives.toHost(windows);
+    const std::optional<fsys::path> root =
+        windows.size() >= 2 && windows[1] == ':' ? drives.hostRoot(windows[0]) : std::nullopt;
+    if (!host || !root) {
+        why = windows + " is on no drive";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fsys::path real = fsys::canonical(*host, ec);
+    if (ec || !fsys::is_regular_file(real, ec)) {
+        why = windows + " does not exist";
+        return std::nullopt;
+    }
+    // Links included, the file must be inside its drive's folder.
+    const fsys::path top = fsys::canonical(*root, ec);
+    const auto [end, inside] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+    if (ec || end != top.end()) {
+        why = windows + " leads outside its drive";
+        return std::nullopt;
+    }
+    return real;
+}
+
+void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebView*)> trusted) {
+    static bool registered = false;
+    if (!registered) {
+        WebKitWebContext* context = webkit_web_context_get_default();
+        webkit_web_context_register_uri_scheme(context, kMediaScheme, serve, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(
+            webkit_web_context_get_security_manager(context), kMediaScheme);
+        registered = true;
+    }
+    server() = {&drives, std::move(trusted)};
+}
+
+void stopServingMedia() {
+    server() = {};
+}
+
+}  // namespace vlm::web

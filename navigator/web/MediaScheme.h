@@ -1,0 +1,33 @@
+#pragma once
+// The navigator's media files for its own pages: "vlm-media:///C:/Musique/Album/01.mp3" is the file
+// the drive map gives for C:\Musique\Album\01.mp3. Pages know files only by their Windows-form paths;
+// with this their audio, video and picture elements play and show them, seeking included (byte
+// ranges). Only files inside a drive's folder are served, and only to the documents the caller trusts.
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/drives/DriveMap.h"
+
+namespace vlm::web {
+
+inline constexpr const char* kMediaScheme = "vlm-media";
+
+// The address of a Windows-form file name for the pages.
+std::string mediaUri(std::string_view windowsPath);
+
+// The host file a media address names, when it is a file inside its drive's folder; `why` says what is
+// wrong otherwise.
+std::optional<std::filesystem::path> mediaFile(const platform::DriveMap& drives, std::string_view uri,
+                                               std::string& why);
+
+// Serves the scheme to the views of the default context, from these drives; `trusted` says whether a
+// view's current document may have the files. Until stopServingMedia, `drives` must live.
+void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebView*)> trusted);
+void stopServingMedia();
+
+}  // namespace vlm::web
