@@ -1,5 +1,7 @@
 #include "navigator/web/MediaScheme.h"
 
+#include "navigator/web/Thumbnails.h"
+
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
@@ -64,6 +66,25 @@ std::optional<std::pair<std::int64_t, std::int64_t>> byteRange(const char* heade
     return std::nullopt;
 }
 
+// The whole of a small file, as a picture.
+void finishWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(file.c_str(), &data, &size, nullptr)) {
+        fail(request, G_IO_ERROR_FAILED, "the thumbnail cannot be read");
+        return;
+    }
+    GInputStream* body = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_content_type(response, "image/png");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(body);
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
     const Server& server = web::server();
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
@@ -76,6 +97,19 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         mediaFile(*server.drives, webkit_uri_scheme_request_get_uri(request), why);
     if (!file) {
         fail(request, G_IO_ERROR_NOT_FOUND, why);
+        return;
+    }
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (uri.find("?thumbnail") != std::string::npos) {
+        // Made off the interface thread; the request waits for it.
+        g_object_ref(request);
+        thumbnailAsync(*file, [request](std::optional<fsys::path> thumbnail) {
+            if (!thumbnail)
+                fail(request, G_IO_ERROR_INVALID_DATA, "the file is not a picture");
+            else
+                finishWithFile(request, *thumbnail);
+            g_object_unref(request);
+        });
         return;
     }
     GFile* gfile = g_file_new_for_path(file->c_str());

@@ -5,6 +5,10 @@
 
 #include "ShellFixture.h"
 #include "navigator/web/MediaScheme.h"
+#include "navigator/web/Thumbnails.h"
+#include "support/ScopedEnv.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace vlm::shell {
 namespace {
@@ -68,6 +72,48 @@ TEST_F(Media, NothingOutsideTheDrivesAndNothingForOtherDocuments) {
     form->NavigateTo(view, pages().url("plain.html"));
     ASSERT_TRUE(waitUntil([&] { return loaded(view); }));
     EXPECT_EQ(fetch(view, web::mediaUri("C:\\in.txt")), "error");
+}
+
+TEST_F(Media, PicturesHaveThumbnailsThatOtherProgramsShare) {
+    test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    start();
+    const std::filesystem::path picture = dir / "Images" / "vacances.png";
+    std::filesystem::create_directories(picture.parent_path());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 400, 300);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, picture.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    test::writeFile(dir / "Images" / "notes.txt", "not a picture");
+    showOwnNavigatorPage("media.html", "");
+
+    auto size = [&](const std::string& uri) {
+        form->mainView().evalSync(
+            "window.fetched = undefined; fetch(" + nlohmann::json(uri).dump() +
+            ").then(r => r.ok ? r.blob().then(createImageBitmap).then(b => { window.fetched ="
+            " b.width + 'x' + b.height; }) : (window.fetched = 'status ' + r.status),"
+            " () => { window.fetched = 'error'; }); 0");
+        std::string result;
+        waitUntil([&] {
+            result =
+                nlohmann::json::parse(form->mainView().evalSync("String(window.fetched)")).get<std::string>();
+            return result != "undefined";
+        });
+        return result;
+    };
+    EXPECT_EQ(size(web::mediaUri("C:\\Images\\vacances.png")), "400x300");
+    EXPECT_EQ(size(web::mediaUri("C:\\Images\\vacances.png") + "?thumbnail"), "128x96");
+    const std::filesystem::path thumbnail = web::thumbnailPath(picture);
+    EXPECT_EQ(thumbnail.parent_path(), dir / "cache" / "thumbnails" / "normal");
+    ASSERT_TRUE(std::filesystem::exists(thumbnail));
+    GdkPixbuf* saved = gdk_pixbuf_new_from_file(thumbnail.c_str(), nullptr);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(std::string(gdk_pixbuf_get_option(saved, "tEXt::Thumb::URI")), "file://" + picture.string());
+    g_object_unref(saved);
+    // A second look takes the one made; a file that is no picture has none.
+    const auto made = std::filesystem::last_write_time(thumbnail);
+    EXPECT_EQ(size(web::mediaUri("C:\\Images\\vacances.png") + "?thumbnail"), "128x96");
+    EXPECT_EQ(std::filesystem::last_write_time(thumbnail), made);
+    EXPECT_EQ(size(web::mediaUri("C:\\Images\\notes.txt") + "?thumbnail"), "error");
 }
 
 }  // namespace
