@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "platform/audio/SystemMixer.h"
 #include "support/CdImage.h"
 
 namespace vlm::shell {
@@ -63,6 +64,29 @@ TEST_F(PlayerWindow, TheMasterVolumeSetIsTheVolumeRead) {
     ASSERT_EQ(heard().size(), 1u);
     EXPECT_EQ(heard()[0].substr(0, heard()[0].find('@')), "delphiMsg_CtrlVolumeMaster:30");
     call("window.external.delphi_CtrlVolumeMaster(100)");
+}
+
+// The start page's answers to the remote's volume keys, and Up from its top row.
+TEST_F(PlayerWindow, TheStartPagesVolumeKeysSetTheMasterVolume) {
+    auto mixer = platform::makePulseMixer();
+    ASSERT_TRUE(mixer->SetDestinationMute(false));
+    ASSERT_TRUE(mixer->SetDestinationVolume({32768, 32768}));
+    start();
+    const auto percent = [&] { return mixer->DestinationVolume()->left * 100 / 65535; };
+    const auto command = [&](int code) {
+        form->windowMessage(navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage,
+                            code);
+    };
+    command(navigatorwindow::MSG_VLM_LM_VOLUMEDOWN);
+    EXPECT_TRUE(waitUntil([&] { return percent() == 45; }, 5s)) << percent();
+    command(navigatorwindow::MSG_VLM_LM_MUTE);
+    EXPECT_TRUE(waitUntil([&] { return mixer->DestinationMuted() == true; }, 5s));
+    command(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
+    EXPECT_TRUE(waitUntil([&] { return percent() == 50 && mixer->DestinationMuted() == false; }, 5s));
+    command(navigatorwindow::MSG_VLM_LM_UP);
+    EXPECT_TRUE(
+        waitUntil([&] { return count("TTvlmBrowserToDelphi.delphi_NAGotoOpenInternet.begin") == 1; }, 5s));
+    ASSERT_TRUE(mixer->SetDestinationVolume({65535, 65535}));
 }
 
 }  // namespace
