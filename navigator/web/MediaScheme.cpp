@@ -237,8 +237,10 @@ void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebVi
     if (!registered) {
         WebKitWebContext* context = webkit_web_context_get_default();
         webkit_web_context_register_uri_scheme(context, kMediaScheme, serve, nullptr, nullptr);
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(
-            webkit_web_context_get_security_manager(context), kMediaScheme);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+        // Local like files: the program's own page (a file) may show it, a web site may not even ask.
+        webkit_security_manager_register_uri_scheme_as_local(security, kMediaScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kMediaScheme);
         registered = true;
     }
     server() = {&drives, std::move(trusted)};
