@@ -344,17 +344,11 @@ void Clavier::confirm() {
         }
         host_.openAddress(line);
     } else {
+        // Each line followed by a line break, Linux's.
         std::string value;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = text.find('\n', start);
-            std::string lineText =
-                text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
-            value += lineText + "\n";
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
+        for (std::size_t at = 0; at < text.size(); ++at)
+            if (!(text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'))) value += text[at];
+        if (!value.empty() && value.back() != '\n') value += '\n';
         host_.setFieldValue(value);
     }
     host_.close();

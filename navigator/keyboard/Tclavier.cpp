@@ -160,6 +160,13 @@ constexpr KeyPosition kPositions[] = {
     {105, true, 81},
 };
 
+// The layout group the keyboard is in now (the display may hold several layouts).
+guint8 layoutGroup() {
+    XkbStateRec xkb{};
+    XkbGetState(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, &xkb);
+    return xkb.group;
+}
+
 guint16 keycodeOf(int virtualKey, bool keypad) {
     for (const KeyPosition& p : kPositions)
         if (p.virtualKey == virtualKey && p.keypad == keypad) return p.keycode;
@@ -395,11 +402,9 @@ GdkModifierType Tclavier::eventState(Modifiers m) const {
     return static_cast<GdkModifierType>(state);
 }
 
-void Tclavier::sendKey(guint keyval, guint16 keycode, GdkModifierType state) {
+void Tclavier::sendKey(guint keyval, guint16 keycode, guint8 group, GdkModifierType state) {
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* device = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    XkbStateRec xkb{};
-    XkbGetState(gdk_x11_display_get_xdisplay(display), XkbUseCoreKbd, &xkb);
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* event = gdk_event_new(type);
         event->key.window = GDK_WINDOW(g_object_ref(get_window()->gobj()));
@@ -408,7 +413,7 @@ void Tclavier::sendKey(guint keyval, guint16 keycode, GdkModifierType state) {
         event->key.state = state;
         event->key.keyval = keyval;
         event->key.hardware_keycode = keycode;
-        event->key.group = xkb.group;
+        event->key.group = group;
         event->key.length = 0;
         event->key.string = g_strdup("");
         if (device) gdk_event_set_device(event, device);
@@ -424,16 +429,15 @@ void Tclavier::typeVirtualKey(int virtualKey, bool keypad, Modifiers modifiers) 
     unsigned translate = state;
     if (capsLock()) translate |= GDK_LOCK_MASK;
     if (keypad) translate |= GDK_MOD2_MASK;  // the pad gives its digits, as with Num Lock on
-    XkbStateRec xkb{};
-    XkbGetState(gdk_x11_display_get_xdisplay(gdk_display_get_default()), XkbUseCoreKbd, &xkb);
+    const guint8 group = layoutGroup();
     guint keyval = 0;
     if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()), keycode,
-                                             static_cast<GdkModifierType>(translate), xkb.group, &keyval,
-                                             nullptr, nullptr, nullptr))
+                                             static_cast<GdkModifierType>(translate), group, &keyval, nullptr,
+                                             nullptr, nullptr))
         return;
     memtext_.grab_focus();
     typing_ = true;
-    sendKey(keyval, keycode, static_cast<GdkModifierType>(translate & ~GDK_MOD2_MASK));
+    sendKey(keyval, keycode, group, static_cast<GdkModifierType>(translate & ~GDK_MOD2_MASK));
     typing_ = false;
 }
 
@@ -442,6 +446,7 @@ void Tclavier::typeText(const std::string& text, Modifiers modifiers) {
     typing_ = true;
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
     const Glib::ustring characters(text);
+    const guint8 group = layoutGroup();
     for (gunichar c : characters) {
         const guint keyval = gdk_unicode_to_keyval(c);
         guint16 keycode = 0;
@@ -453,7 +458,7 @@ void Tclavier::typeText(const std::string& text, Modifiers modifiers) {
         // The letter is already the one to type: Shift and Caps Lock have decided its case.
         Modifiers held = modifiers;
         held.shift = false;
-        sendKey(keyval, keycode, eventState(held));
+        sendKey(keyval, keycode, group, eventState(held));
     }
     typing_ = false;
 }

@@ -47,7 +47,7 @@ private:
     void buildKeys();
     void placeKeys(Layout layout);
     void placeBottom();
-    void sendKey(guint keyval, guint16 keycode, GdkModifierType state);
+    void sendKey(guint keyval, guint16 keycode, guint8 group, GdkModifierType state);
     GdkModifierType eventState(Modifiers modifiers) const;
     bool on_delete_event(GdkEventAny* event) override;
 

@@ -194,9 +194,8 @@ void TnavForm::openOnScreenKeyboard() {
         NavigateTo(0, address);
     };
     owner.setFieldValue = [this](const std::string& value) {
-        spatial::VlmHtmlList& list = CurrentList();
-        if (list.Highlighted && (list.Highlighted->Kind == "INPUT" || list.Highlighted->Kind == "TEXTAREA"))
-            spatial::SetFieldValue(*list.Highlighted, value);
+        if (spatial::VlmHtmlListItem* field = CurrentList().Highlighted)
+            spatial::SetFieldValue(*field, value);
     };
     owner.closed = [this] {
         keyboardOpen = false;
@@ -215,7 +214,7 @@ void TnavForm::openOnScreenKeyboard() {
     spatial::VlmHtmlList& list = CurrentList();
     if (list.Highlighted) {
         spatial::RefreshFieldValue(*list.Highlighted);
-        if (list.Highlighted->Kind == "INPUT" || list.Highlighted->Kind == "TEXTAREA") {
+        if (spatial::hasValue(*list.Highlighted)) {
             mode = keyboard::Mode::Field;
             value = list.Highlighted->Value;
         }

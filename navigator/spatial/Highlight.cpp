@@ -17,10 +17,6 @@ bool isField(std::string_view kind) {
     return kind == "INPUT" || kind == "TEXTAREA" || kind == "SELECT";
 }
 
-bool hasValue(const VlmHtmlListItem& item) {
-    return item.Kind == "INPUT" || item.Kind == "TEXTAREA";
-}
-
 // First key compared one way, ties on the second key going to the smaller one, full ties to the earlier.
 enum class Order { Smallest, Largest };
 
@@ -136,6 +132,10 @@ void SelectRight(VlmHtmlList& list, const VisibleRect& rect, VlmHtmlListItem* cu
 void SelectLeft(VlmHtmlList& list, const VisibleRect& rect, VlmHtmlListItem* current) {
     select(list, rect, current, &VlmHtmlListItem::LeftNeighbour, &VlmHtmlListItem::Left, Order::Largest,
            &VlmHtmlListItem::Top);
+}
+
+bool hasValue(const VlmHtmlListItem& item) {
+    return item.Kind == "INPUT" || item.Kind == "TEXTAREA";
 }
 
 void RefreshFieldValue(VlmHtmlListItem& item) {

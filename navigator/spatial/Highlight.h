@@ -26,6 +26,8 @@ void SelectDown(VlmHtmlList& list, const VisibleRect& rect, VlmHtmlListItem* cur
 void SelectLeft(VlmHtmlList& list, const VisibleRect& rect, VlmHtmlListItem* current);
 void SelectRight(VlmHtmlList& list, const VisibleRect& rect, VlmHtmlListItem* current);
 
+// A field with a text value (INPUT, TEXTAREA), which the two below read and write.
+bool hasValue(const VlmHtmlListItem& item);
 void RefreshFieldValue(VlmHtmlListItem& item);
 void SetFieldValue(VlmHtmlListItem& item, std::string_view text);
 

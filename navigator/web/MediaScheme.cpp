@@ -66,23 +66,94 @@ std::optional<std::pair<std::int64_t, std::int64_t>> byteRange(const char* heade
     return std::nullopt;
 }
 
-// The whole of a small file, as a picture.
-void finishWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
-    gchar* data = nullptr;
-    gsize size = 0;
-    if (!g_file_get_contents(file.c_str(), &data, &size, nullptr)) {
-        fail(request, G_IO_ERROR_FAILED, "the thumbnail cannot be read");
-        return;
-    }
-    GInputStream* body = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_content_type(response, "image/png");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+void failRead(WebKitURISchemeRequest* request, GError* error) {
+    fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
+    g_error_free(error);
+}
+
+// Finishes the request with the body (which it takes) and these headers (taken too). The page is a
+// file of the program folder, another origin: it may read what it was given (whom it is given to was
+// decided before).
+void respond(WebKitURISchemeRequest* request, GInputStream* body, std::int64_t length, const char* type,
+             int status, SoupMessageHeaders* headers) {
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
+    webkit_uri_scheme_response_set_content_type(response, type);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(body);
+}
+
+// The whole of a small file, as a picture.
+void respondWithThumbnail(WebKitURISchemeRequest* request, const fsys::path& thumbnail) {
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(thumbnail.c_str(), &data, &size, nullptr)) {
+        fail(request, G_IO_ERROR_FAILED, "the thumbnail cannot be read");
+        return;
+    }
+    respond(request, g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free),
+            static_cast<std::int64_t>(size), "image/png", 200,
+            soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+}
+
+// The file, or the part of it the request's Range asks for.
+void respondWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
+    GFile* gfile = g_file_new_for_path(file.c_str());
+    GError* error = nullptr;
+    GFileInputStream* stream = g_file_read(gfile, nullptr, &error);
+    g_object_unref(gfile);
+    if (!stream) {
+        failRead(request, error);
+        return;
+    }
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(fsys::file_size(file, ec));
+    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+    const char* rangeHeader = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
+    const auto range = byteRange(rangeHeader, size);
+    if (rangeHeader && (!range || range->first >= size)) {
+        g_object_unref(stream);
+        fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the range asked for is not in the file");
+        return;
+    }
+    GInputStream* body = G_INPUT_STREAM(stream);
+    std::int64_t length = size;
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+    if (range) {
+        if (!g_seekable_seek(G_SEEKABLE(stream), range->first, G_SEEK_SET, nullptr, &error)) {
+            soup_message_headers_unref(headers);
+            g_object_unref(stream);
+            failRead(request, error);
+            return;
+        }
+        std::int64_t last = range->second;
+        if (last < size - 1) {
+            // A part before the end: read now (the player asks again for more), so that the answer
+            // ends where it says.
+            last = std::min(last, range->first + kMostAtOnce - 1);
+            GBytes* bytes =
+                g_input_stream_read_bytes(body, static_cast<gsize>(last - range->first + 1), nullptr, &error);
+            g_object_unref(stream);
+            if (!bytes) {
+                soup_message_headers_unref(headers);
+                failRead(request, error);
+                return;
+            }
+            last = range->first + static_cast<std::int64_t>(g_bytes_get_size(bytes)) - 1;
+            body = g_memory_input_stream_new_from_bytes(bytes);
+            g_bytes_unref(bytes);
+        }
+        length = last - range->first + 1;
+        const std::string contentRange =
+            "bytes " + std::to_string(range->first) + "-" + std::to_string(last) + "/" + std::to_string(size);
+        soup_message_headers_append(headers, "Content-Range", contentRange.c_str());
+        soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range");
+    }
+    respond(request, body, length, contentType(file), range ? 206 : 200, headers);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
@@ -92,93 +163,26 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         fail(request, G_IO_ERROR_PERMISSION_DENIED, "media files are only for the navigator's own pages");
         return;
     }
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
     std::string why;
-    const std::optional<fsys::path> file =
-        mediaFile(*server.drives, webkit_uri_scheme_request_get_uri(request), why);
+    const std::optional<fsys::path> file = mediaFile(*server.drives, uri, why);
     if (!file) {
         fail(request, G_IO_ERROR_NOT_FOUND, why);
         return;
     }
-    const std::string uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri.find("?thumbnail") != std::string::npos) {
-        // Made off the interface thread; the request waits for it.
-        g_object_ref(request);
-        thumbnailAsync(*file, [request](std::optional<fsys::path> thumbnail) {
-            if (!thumbnail)
-                fail(request, G_IO_ERROR_INVALID_DATA, "the file is not a picture");
-            else
-                finishWithFile(request, *thumbnail);
-            g_object_unref(request);
-        });
+    if (uri.find("?thumbnail") == std::string::npos) {
+        respondWithFile(request, *file);
         return;
     }
-    GFile* gfile = g_file_new_for_path(file->c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = g_file_read(gfile, nullptr, &error);
-    g_object_unref(gfile);
-    if (!stream) {
-        fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
-        g_error_free(error);
-        return;
-    }
-    std::error_code ec;
-    const auto size = static_cast<std::int64_t>(fsys::file_size(*file, ec));
-    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
-    const char* rangeHeader = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
-    const auto range = byteRange(rangeHeader, size);
-    if (rangeHeader && (!range || range->first >= size)) {
-        g_object_unref(stream);
-        fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the range asked for is not in the file");
-        return;
-    }
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Accept-Ranges", "bytes");
-    // The page is a file of the program folder, another origin: it may read what it was given (whom
-    // it is given to was decided above).
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range");
-    GInputStream* body = G_INPUT_STREAM(stream);
-    std::int64_t length = size;
-    int status = 200;
-    if (range) {
-        std::int64_t last = range->second;
-        if (rangeHeader && std::string(rangeHeader).find('-') + 1 < std::string(rangeHeader).size())
-            last = std::min(last, range->first + kMostAtOnce - 1);
-        if (!g_seekable_seek(G_SEEKABLE(stream), range->first, G_SEEK_SET, nullptr, &error)) {
-            soup_message_headers_unref(headers);
-            g_object_unref(stream);
-            fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
-            g_error_free(error);
-            return;
-        }
-        length = last - range->first + 1;
-        if (last < size - 1) {
-            // A bounded part: read now, so that the answer ends where it says.
-            GBytes* bytes = g_input_stream_read_bytes(body, static_cast<gsize>(length), nullptr, &error);
-            g_object_unref(stream);
-            if (!bytes) {
-                soup_message_headers_unref(headers);
-                fail(request, G_IO_ERROR_FAILED, "the file cannot be read: " + std::string(error->message));
-                g_error_free(error);
-                return;
-            }
-            length = static_cast<std::int64_t>(g_bytes_get_size(bytes));
-            last = range->first + length - 1;
-            body = g_memory_input_stream_new_from_bytes(bytes);
-            g_bytes_unref(bytes);
-        }
-        const std::string contentRange =
-            "bytes " + std::to_string(range->first) + "-" + std::to_string(last) + "/" + std::to_string(size);
-        soup_message_headers_append(headers, "Content-Range", contentRange.c_str());
-        status = 206;
-    }
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
-    webkit_uri_scheme_response_set_content_type(response, contentType(*file));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(body);
+    // Made off the interface thread; the request waits for it.
+    g_object_ref(request);
+    thumbnailAsync(*file, [request](std::optional<fsys::path> thumbnail) {
+        if (!thumbnail)
+            fail(request, G_IO_ERROR_INVALID_DATA, "the file is not a picture");
+        else
+            respondWithThumbnail(request, *thumbnail);
+        g_object_unref(request);
+    });
 }
 
 }  // namespace

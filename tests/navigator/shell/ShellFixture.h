@@ -91,6 +91,13 @@ protected:
         }));
     }
 
+    // A remote-control button as the plug-in sends it, with the work it starts done.
+    void remoteCommand(int code) {
+        form->windowMessage(navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage,
+                            code);
+        waitUntil([] { return !g_main_context_pending(nullptr); }, 2s);
+    }
+
     int count(const std::string& text) const {
         int n = 0;
         for (const std::string& line : log.lines()) n += line.find(text) != std::string::npos;

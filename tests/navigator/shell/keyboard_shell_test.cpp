@@ -23,32 +23,27 @@ protected:
         XFlush(x);
         start();
     }
-    void command(int code) {
-        form->windowMessage(navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage,
-                            code);
-        waitUntil([] { return !g_main_context_pending(nullptr); }, 2s);
-    }
     keyboard::Tclavier& keyboard() { return *form->onScreenKeyboard(); }
 };
 
 TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItCloses) {
     startAway();
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     ASSERT_TRUE(form->keyboardOpen);
     ASSERT_NE(form->onScreenKeyboard(), nullptr);
     EXPECT_TRUE(keyboard().get_visible());
     EXPECT_EQ(keyboard().clavier().mode(), keyboard::Mode::Address);
     const int pageCommands = count("MSG_VLM_LM_RIGHT");
-    command(navigatorwindow::MSG_VLM_LM_RIGHT);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_RIGHT);
     EXPECT_TRUE(keyboard().lit("b1"));
     EXPECT_EQ(count("WndProc -> RIGHT"), 1);
     EXPECT_EQ(count("MSG_VLM_LM_RIGHT"), pageCommands);  // the page was not asked
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     EXPECT_FALSE(form->keyboardOpen);
     EXPECT_EQ(count("WndProc -> SHOW KEYBOARD"), 1);
     EXPECT_TRUE(waitUntil([&] { return form->onScreenKeyboard() == nullptr; }));
     // Closed, the commands are the window's again, and the next opening is a fresh keyboard.
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     ASSERT_TRUE(form->keyboardOpen);
     EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
     // Its close box closes it too; a page's delphi_NAVToggleKeyboard opens it as the command does.
@@ -56,7 +51,7 @@ TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItC
     EXPECT_TRUE(waitUntil([&] { return !form->keyboardOpen; }));
     form->bridge().toggleKeyboard();
     EXPECT_TRUE(form->keyboardOpen);
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     EXPECT_FALSE(form->keyboardOpen);
 }
 
@@ -71,7 +66,7 @@ TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
     ASSERT_NE(list.Highlighted, nullptr);
     form->browsers().Get(view).browser->evalSync("document.getElementById('q').value = 'typed by hand'; 0");
 
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     ASSERT_TRUE(form->keyboardOpen);
     EXPECT_EQ(keyboard().clavier().mode(), keyboard::Mode::Field);
     EXPECT_EQ(keyboard().text(), "typed by hand");  // the field's value as it is now
@@ -87,7 +82,7 @@ TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
 
 TEST_F(OnScreenKeyboard, AConfirmedAddressOpens) {
     startAway();
-    command(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     ASSERT_TRUE(form->keyboardOpen);
     keyboard().setText(pages().url("plain.html"));
     keyboard().clavier().press("btvalide");

@@ -73,17 +73,13 @@ TEST_F(PlayerWindow, TheStartPagesVolumeKeysSetTheMasterVolume) {
     ASSERT_TRUE(mixer->SetDestinationVolume({32768, 32768}));
     start();
     const auto percent = [&] { return mixer->DestinationVolume()->left * 100 / 65535; };
-    const auto command = [&](int code) {
-        form->windowMessage(navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage,
-                            code);
-    };
-    command(navigatorwindow::MSG_VLM_LM_VOLUMEDOWN);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEDOWN);
     EXPECT_TRUE(waitUntil([&] { return percent() == 45; }, 5s)) << percent();
-    command(navigatorwindow::MSG_VLM_LM_MUTE);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_MUTE);
     EXPECT_TRUE(waitUntil([&] { return mixer->DestinationMuted() == true; }, 5s));
-    command(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
     EXPECT_TRUE(waitUntil([&] { return percent() == 50 && mixer->DestinationMuted() == false; }, 5s));
-    command(navigatorwindow::MSG_VLM_LM_UP);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_UP);
     EXPECT_TRUE(
         waitUntil([&] { return count("TTvlmBrowserToDelphi.delphi_NAGotoOpenInternet.begin") == 1; }, 5s));
     ASSERT_TRUE(mixer->SetDestinationVolume({65535, 65535}));
