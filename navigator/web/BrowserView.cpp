@@ -64,14 +64,20 @@ gboolean onTimeout(gpointer data) {
 
 }  // namespace
 
-BrowserView::BrowserView(WebKitWebView* relatedTo) {
+BrowserView::BrowserView(WebKitWebView* relatedTo, Autoplay autoplay) {
     content_ = webkit_user_content_manager_new();
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+        "autoplay",
+        autoplay == Autoplay::Allowed ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
     if (relatedTo != nullptr) {
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo,
-                                             "user-content-manager", content_, nullptr));
+                                             "user-content-manager", content_, "website-policies", policies,
+                                             nullptr));
     } else {
-        view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                             "website-policies", policies, nullptr));
     }
+    g_object_unref(policies);
     g_object_ref_sink(view_);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(settings, TRUE);

@@ -50,8 +50,12 @@ class BrowserView {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
+    // Whether media may start playing without a click in the page: the remote's keys reach a page as
+    // script, never as a gesture, so the main view's pages could not play anything otherwise.
+    enum class Autoplay { AfterGesture, Allowed };
+
     // relatedTo: the view whose page opened this one (window.open); they share a web process.
-    explicit BrowserView(WebKitWebView* relatedTo = nullptr);
+    explicit BrowserView(WebKitWebView* relatedTo = nullptr, Autoplay autoplay = Autoplay::AfterGesture);
     ~BrowserView();
     BrowserView(const BrowserView&) = delete;
     BrowserView& operator=(const BrowserView&) = delete;
