@@ -103,50 +103,66 @@ DirectoryBrowser::DirectoryBrowser(LibraryContext& context,
                                    std::array<std::vector<std::string>, 3> extensions)
     : ctx_(context), extensions_(std::move(extensions)) {}
 
-std::optional<std::filesystem::path> DirectoryBrowser::UserDocumentsFolder() {
+std::optional<std::filesystem::path> DirectoryBrowser::UserFolder(std::string_view xdgName,
+                                                                  std::string_view fallback) {
     const std::filesystem::path home = platform::HostView::live().home;
     if (home.empty()) return std::nullopt;
     std::filesystem::path config = home / ".config";
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') config = xdg;
-    std::optional<std::filesystem::path> documents;
+    std::optional<std::filesystem::path> folder;
     std::ifstream in(config / "user-dirs.dirs");
+    const std::string name = std::string(xdgName) + "=";
     std::string line;
     while (std::getline(in, line)) {
         std::string_view l = text::trim(line);
-        constexpr std::string_view kName = "XDG_DOCUMENTS_DIR=";
-        if (!l.starts_with(kName)) continue;
+        if (!l.starts_with(name)) continue;
         // The file is read by shells, so a later assignment wins.
-        if (auto value = userDirValue(l.substr(kName.size()), home)) documents = std::move(value);
+        if (auto value = userDirValue(l.substr(name.size()), home)) folder = std::move(value);
     }
-    return documents ? documents : (home / "Documents");
+    return folder ? folder : (home / fallback);
 }
 
-void DirectoryBrowser::ensurePersonalFolder() {
-    if (personalChecked_) return;
-    personalChecked_ = true;
-    try {
-        if (ctx_.registry.valueExists(platform::RootKey::CurrentUser, kShellFolders, "Personal")) return;
-        const auto documents = UserDocumentsFolder();
-        if (!documents) return;
-        const platform::DriveMap& drives = ctx_.files.drives();
-        std::optional<std::string> windows = drives.toWindows(*documents);
-        if (!windows) {
-            // A home folder reached through a link may only be on a drive once the link is resolved.
-            std::error_code ec;
-            const std::filesystem::path real = std::filesystem::weakly_canonical(*documents, ec);
-            if (!ec) windows = drives.toWindows(real);
+std::optional<std::filesystem::path> DirectoryBrowser::UserDocumentsFolder() {
+    return UserFolder("XDG_DOCUMENTS_DIR", "Documents");
+}
+
+void DirectoryBrowser::ensureShellFolders() {
+    if (shellFoldersChecked_) return;
+    shellFoldersChecked_ = true;
+    // The values Windows keeps for every account, from the user's XDG folders.
+    static constexpr std::array<std::array<std::string_view, 3>, 4> kFolders{{
+        {"Personal", "XDG_DOCUMENTS_DIR", "Documents"},
+        {"My Music", "XDG_MUSIC_DIR", "Music"},
+        {"My Pictures", "XDG_PICTURES_DIR", "Pictures"},
+        {"My Video", "XDG_VIDEOS_DIR", "Videos"},
+    }};
+    for (const auto& [value, xdgName, fallback] : kFolders) {
+        try {
+            if (ctx_.registry.valueExists(platform::RootKey::CurrentUser, kShellFolders, std::string(value)))
+                continue;
+            const auto folder = UserFolder(xdgName, fallback);
+            if (!folder) continue;
+            const platform::DriveMap& drives = ctx_.files.drives();
+            std::optional<std::string> windows = drives.toWindows(*folder);
+            if (!windows) {
+                // A home folder reached through a link may only be on a drive once the link is resolved.
+                std::error_code ec;
+                const std::filesystem::path real = std::filesystem::weakly_canonical(*folder, ec);
+                if (!ec) windows = drives.toWindows(real);
+            }
+            if (!windows) continue;
+            ctx_.registry.createKey(platform::RootKey::CurrentUser, kShellFolders);
+            ctx_.registry.writeString(platform::RootKey::CurrentUser, kShellFolders, std::string(value),
+                                      *windows);
+        } catch (const std::exception&) {
+            // Without the value its entry is left out, as for any registry failure.
         }
-        if (!windows) return;
-        ctx_.registry.createKey(platform::RootKey::CurrentUser, kShellFolders);
-        ctx_.registry.writeString(platform::RootKey::CurrentUser, kShellFolders, "Personal", *windows);
-    } catch (const std::exception&) {
-        // Without the value the documents entry is left out, as for any registry failure.
     }
 }
 
 std::string DirectoryBrowser::SY_GetDirectoryFile(std::string_view adirectory, std::string_view aFileType) {
     ctx_.log("TVlmmediabib.SY_GetDirectoryFile.Begin");
-    ensurePersonalFolder();
+    ensureShellFolders();
     TransferDocument document(std::string(kRowDataType), std::nullopt);
 
     std::string directory(adirectory);

@@ -37,11 +37,15 @@ public:
     // ($XDG_CONFIG_HOME/user-dirs.dirs, default ~/.config/user-dirs.dirs), else ~/Documents. Empty
     // when there is no home folder to go by.
     static std::optional<std::filesystem::path> UserDocumentsFolder();
+    // The same for any folder of that file (XDG_MUSIC_DIR, ...), else `fallback` in the home folder.
+    static std::optional<std::filesystem::path> UserFolder(std::string_view xdgName,
+                                                           std::string_view fallback);
 
 private:
-    // Gives the user's "Personal" shell folder a value when it has none, since a Linux account starts
-    // without one and the pages would never show the documents entry otherwise. Runs once.
-    void ensurePersonalFolder();
+    // Gives the user's shell folders ("Personal", "My Music", "My Pictures", "My Video") a value when
+    // they have none, since a Linux account starts without them: the pages would never show the
+    // documents entry, nor find where the user keeps music. Runs once.
+    void ensureShellFolders();
     void addComputer(Table& list);
     void addMyDocuments(Table& list);
     void addDrives(Table& list);
@@ -51,7 +55,7 @@ private:
 
     LibraryContext& ctx_;
     std::array<std::vector<std::string>, 3> extensions_;  // audio, video, picture
-    bool personalChecked_ = false;
+    bool shellFoldersChecked_ = false;
 };
 
 }  // namespace vlm::library
