@@ -1,0 +1,875 @@
+"use strict";
+
+// The screens, and the way between them. Each screen is one history entry of this document, so the
+// navigator's Back goes back a screen and the music plays on.
+var router = (function () {
+  var screens = {};
+  var main = document.getElementById("screen");
+  var crumbs = document.getElementById("crumbs");
+  var current = { name: "", params: {}, screen: null };
+
+  function define(name, screen) { screens[name] = screen; }
+
+  function focusIndexOf(e) {
+    var all = main.querySelectorAll(".focusable");
+    return Array.prototype.indexOf.call(all, e);
+  }
+
+  function show(name, params, saved) {
+    var screen = screens[name] || screens.home;
+    if (current.screen && current.screen.leave) current.screen.leave();
+    current = { name: name, params: params || {}, screen: screen };
+    document.body.className = name;
+    screen.paged = null;
+    main.textContent = "";
+    crumbs.textContent = screen.title ? screen.title(current.params) : "";
+    // Back is on the screen itself: the navigator's Back key only works while web pages are open.
+    var backButton = null;
+    if (name !== "home" && !screen.fullScreen) {
+      var bar = ui.el("div", "bar");
+      backButton = ui.button(T.back, back);
+      backButton.classList.add("back");
+      bar.appendChild(backButton);
+      main.appendChild(bar);
+    }
+    screen.render(main, current.params, saved || {});
+    var all = main.querySelectorAll(".focusable");
+    var index = saved && saved.focus >= 0 && saved.focus < all.length ? saved.focus : -1;
+    if (index >= 0) ui.highlight.set(all[index]);
+    else if (!ui.highlight.get() || !main.contains(ui.highlight.get())) ui.highlight.set(all[all.length > 1 && all[0] === backButton ? 1 : 0]);
+  }
+
+  // What to come back to: the lit element and the screen's own place (a list's page).
+  function saveOf(screen) {
+    if (!screen) return {};
+    if (screen.paged) return screen.paged.save();
+    return screen.save ? screen.save() : {};
+  }
+
+  function remember() {
+    var saved = saveOf(current.screen);
+    saved.focus = focusIndexOf(ui.highlight.get());
+    history.replaceState({ name: current.name, params: current.params, saved: saved }, "", location.hash || "#home");
+  }
+
+  function go(name, params) {
+    remember();
+    history.pushState({ name: name, params: params || {} }, "", "#" + name);
+    ui.highlight.set(null);
+    show(name, params);
+  }
+
+  // The same screen drawn again (its list changed), keeping the highlight where it was.
+  function refresh() {
+    var saved = saveOf(current.screen);
+    saved.focus = focusIndexOf(ui.highlight.get());
+    ui.highlight.set(null);
+    show(current.name, current.params, saved);
+  }
+
+  // Another form of the same screen in place of this one (no new step back), the highlight kept.
+  function replace(name, params) {
+    var focus = focusIndexOf(ui.highlight.get());
+    history.replaceState({ name: name, params: params }, "", "#" + name);
+    ui.highlight.set(null);
+    show(name, params, { focus: focus });
+  }
+
+  function back() { history.back(); }
+
+  window.addEventListener("popstate", function (event) {
+    var state = event.state || { name: "home", params: {} };
+    ui.highlight.set(null);
+    show(state.name, state.params, state.saved);
+  });
+
+  // Up from the top goes to the web pages opened behind this one, with their tabs and banner.
+  function toTabs() {
+    if (!nav.library.available()) {
+      ui.say(T.noNavigator);
+      return;
+    }
+    if (!nav.system.openPages()) ui.say(T.noPages);
+  }
+
+  function move(dir) {
+    var screen = current.screen;
+    if (screen && screen.before && screen.before(dir)) return;
+    if (screen && screen.paged && screen.paged.before(dir)) return;
+    if (ui.highlight.move(dir)) return;
+    if (screen && screen.edge && screen.edge(dir)) return;
+    if (dir === "up") toTabs();
+  }
+
+  function action() {
+    var screen = current.screen;
+    if (screen && screen.action && screen.action()) return;
+    ui.highlight.activate();
+  }
+
+  function start() {
+    var name = "home";
+    history.replaceState({ name: name, params: {} }, "", "#home");
+    show(name, {});
+  }
+
+  return {
+    define: define, go: go, back: back, refresh: refresh, replace: replace, move: move, action: action, toTabs: toTabs,
+    start: start, current: function () { return current; }
+  };
+})();
+
+// A page of a library list drawn into `container` (a grid of `columns`, or rows when 1): the arrows
+// past its first or last line bring the page before or after.
+function PagedView(container, pager, columns, build, label) {
+  this.container = container;
+  this.pager = pager;
+  this.columns = columns;
+  this.build = build;
+  this.label = label;
+}
+PagedView.prototype.render = function (focusRow, part) {
+  var self = this;
+  this.container.textContent = "";
+  this.pager.rows.forEach(function (row, i) {
+    var item = self.build(row, i);
+    item.vlmIndex = i;
+    Array.prototype.forEach.call(item.classList.contains("focusable") ? [item] : item.querySelectorAll(".focusable"),
+                                 function (f, n) {
+                                   f.vlmIndex = i;
+                                   f.vlmPart = n;
+                                 });
+    self.container.appendChild(item);
+  });
+  if (this.label) this.label.textContent = this.pager.label();
+  if (focusRow !== undefined && focusRow >= 0) {
+    var parts = Array.prototype.filter.call(this.container.querySelectorAll(".focusable"), function (f) {
+      return f.vlmIndex === focusRow;
+    });
+    if (parts.length) ui.highlight.set(parts[Math.min(part || 0, parts.length - 1)]);
+  }
+};
+PagedView.prototype.before = function (dir) {
+  var e = ui.highlight.get();
+  if (!e || !this.container.contains(e) || e.vlmIndex === undefined) return false;
+  var n = this.pager.rows.length;
+  var row = Math.floor(e.vlmIndex / this.columns);
+  var lastRow = Math.floor((n - 1) / this.columns);
+  var first = -1;
+  if ((dir === "up" && row === 0) || (dir === "left" && this.columns > 1 && e.vlmIndex === 0)) {
+    if (!this.pager.hasPrevious()) return false;
+    first = this.pager.previous();
+  } else if ((dir === "down" && row === lastRow) ||
+             (dir === "right" && this.columns > 1 && e.vlmIndex === n - 1)) {
+    if (!this.pager.hasNext()) return false;
+    first = this.pager.next();
+  } else {
+    return false;
+  }
+  if (first < 0) return false;
+  this.render(first, e.vlmPart);
+  return true;
+};
+PagedView.prototype.save = function () {
+  return { key: this.pager.rows.length ? this.pager.rows[0].IDENT : "0", start: this.pager.start };
+};
+// Back at the page that was shown (from its first row).
+PagedView.prototype.restore = function (saved) {
+  if (!saved || !saved.key || saved.key === "0") return this.pager.first();
+  var d = this.pager.load(saved.key, 0);
+  if (!d.rows.length) return this.pager.first();
+  this.pager.rows = d.rows;
+  this.pager.total = d.total;
+  this.pager.start = saved.start || 1;
+  return this.pager;
+};
+
+var ICONS = {
+  music: '<svg viewBox="0 0 48 48"><path d="M18 35V11l20-5v24"/><circle cx="13" cy="35" r="5"/><circle cx="33" cy="30" r="5"/></svg>',
+  video: '<svg viewBox="0 0 48 48"><rect x="5" y="13" width="28" height="22" rx="3"/><path d="M33 21l10-6v18l-10-6z"/></svg>',
+  pictures: '<svg viewBox="0 0 48 48"><rect x="5" y="9" width="38" height="30" rx="4"/><circle cx="17" cy="19" r="3.5"/><path d="M7 35l11-11 8 8 5-5 10 10"/></svg>',
+  playlist: '<svg viewBox="0 0 48 48"><path d="M7 12h26M7 22h26M7 32h16"/><path d="M31 30v10l9-5z"/></svg>',
+  playing: '<svg viewBox="0 0 48 48"><circle cx="24" cy="24" r="18"/><path d="M20 16v16l12-8z"/></svg>',
+  internet: '<svg viewBox="0 0 48 48"><circle cx="24" cy="24" r="18"/><ellipse cx="24" cy="24" rx="8" ry="18"/><path d="M6 24h36M9 15h30M9 33h30"/></svg>',
+  previous: '<svg viewBox="0 0 48 48"><path d="M12 10v28M38 10L16 24l22 14z"/></svg>',
+  rewind: '<svg viewBox="0 0 48 48"><path d="M24 12L6 24l18 12zM42 12L24 24l18 12z"/></svg>',
+  pause: '<svg viewBox="0 0 48 48"><path d="M16 10v28M32 10v28"/></svg>',
+  play: '<svg viewBox="0 0 48 48"><path d="M14 8v32l26-16z"/></svg>',
+  forward: '<svg viewBox="0 0 48 48"><path d="M24 12l18 12-18 12zM6 12l18 12L6 36z"/></svg>',
+  next: '<svg viewBox="0 0 48 48"><path d="M36 10v28M10 10l22 14-22 14z"/></svg>'
+};
+
+var MUSIC_VIEWS = [
+  { view: "ARTIST", text: function () { return T.artists; } },
+  { view: "ALBUM", text: function () { return T.albums; } },
+  { view: "GENRE", text: function () { return T.genres; } },
+  { view: "FOLDER", text: function () { return T.folders; } }
+];
+var SHELL_FOLDERS = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+var PAGE_SIZE = 20;
+var ROWS_PER_PAGE = 10;
+
+function card(name, sub, action) {
+  var c = ui.focusable(ui.el("div", "card"), action);
+  c.appendChild(ui.el("div", "name", name));
+  if (sub) c.appendChild(ui.el("div", "sub", sub));
+  return c;
+}
+
+// The screen's buttons, beside Back.
+function heading(main, buttons) {
+  var bar = main.querySelector(".bar");
+  if (!bar) {
+    bar = ui.el("div", "bar");
+    main.appendChild(bar);
+  }
+  buttons.forEach(function (b) { bar.appendChild(b); });
+  return bar;
+}
+
+// A grid of one library list with its page label; `saved` brings back the page last shown.
+function libraryGrid(main, screen, load, makeCard, saved) {
+  var grid = ui.el("div", "grid");
+  var label = ui.el("div", "pages");
+  main.appendChild(grid);
+  main.appendChild(label);
+  var view = new PagedView(grid, new ui.Pager(PAGE_SIZE, load), 5, makeCard, label);
+  view.restore(saved);
+  view.render();
+  screen.paged = view;
+  return view;
+}
+
+function libraryRows(main, screen, load, makeLine, saved) {
+  var rows = ui.el("div", "rows");
+  var label = ui.el("div", "pages");
+  main.appendChild(rows);
+  main.appendChild(label);
+  var view = new PagedView(rows, new ui.Pager(ROWS_PER_PAGE, load), 1, makeLine, label);
+  view.restore(saved);
+  view.render();
+  screen.paged = view;
+  return view;
+}
+
+function emptyState(main, message, buttons) {
+  var box = ui.el("div", "empty");
+  box.appendChild(ui.el("div", "message", message));
+  if (buttons && buttons.length) {
+    var bar = ui.el("div", "bar");
+    buttons.forEach(function (b) { bar.appendChild(b); });
+    box.appendChild(bar);
+  }
+  main.appendChild(box);
+  return box;
+}
+
+// Playing from the library: the play list becomes the selection, and the chosen title starts.
+function playSelection(dataKey, parent, mediaIdent) {
+  nav.library.clearPlaylist();
+  nav.library.sendToPlaylist(dataKey, parent);
+  player.reload();
+  if (!player.entries().length) return;
+  if (mediaIdent) player.playMedia(mediaIdent);
+  else player.playAt(0);
+}
+
+function addSelection(dataKey, parent) {
+  var added = nav.library.sendToPlaylist(dataKey, parent);
+  player.reload();
+  ui.say(T.added(added));
+}
+
+function folderOf(path) {
+  var p = String(path || "").replace(/\//g, "\\");
+  return p.length > 3 && p.charAt(p.length - 1) === "\\" ? p.slice(0, -1) : p;
+}
+
+// Scanning a folder into the library: the percentages come as the navigator sends them.
+var scanner = (function () {
+  var bar = null;
+  function progress(percent) {
+    var p = parseInt(percent, 10);
+    if (bar && !isNaN(p)) bar.style.width = Math.max(0, Math.min(100, p)) + "%";
+  }
+  function run(kind, folder, done) {
+    var main = document.getElementById("screen");
+    main.textContent = "";
+    var box = emptyState(main, T.scanning(folder));
+    var track = ui.el("div", "progress");
+    bar = ui.el("div");
+    track.appendChild(bar);
+    box.appendChild(track);
+    ui.say(T.scanning(folder));
+    // The scan holds the navigator until it ends: let the message show first.
+    setTimeout(function () {
+      var ok = nav.library.scan(kind, folderOf(folder));
+      progress(100);
+      bar = null;
+      if (!ok) ui.say(T.scanFailed, true);
+      else ui.say(T.scanned(nav.library.configure("ALBUM", "AUDIOFILE")));
+      done();
+    }, 60);
+  }
+  return { run: run, progress: progress };
+})();
+
+// The user's own folder for a kind of media, as Windows names it for the account.
+function userFolder(valueName) {
+  nav.library.directory("DESKTOP", "");  // the navigator fills in the account's folders on first use
+  return nav.system.registry("HKEY_CURRENT_USER", SHELL_FOLDERS, valueName);
+}
+
+var MEDIA_KINDS = {
+  Audio: { folder: "My Music", empty: function () { return T.emptyMusic; }, filter: "MUSIC" },
+  Video: { folder: "My Video", empty: function () { return T.emptyVideos; }, filter: "VIDEO" },
+  Picture: { folder: "My Pictures", empty: function () { return T.emptyPictures; }, filter: "PICTURE" }
+};
+
+// What an empty part of the library offers: the account's folder for it, or any other.
+function offerScan(main, kind, message) {
+  var folder = userFolder(MEDIA_KINDS[kind].folder);
+  var buttons = [];
+  if (folder) {
+    buttons.push(ui.button(T.scanFolder(folder), function () {
+      scanner.run(kind, folder, function () { router.refresh(); });
+    }));
+  }
+  buttons.push(ui.button(T.chooseFolder, function () {
+    router.go("chooser", { purpose: "scan", kind: kind, path: folder || "DESKTOP" });
+  }));
+  emptyState(main, message, buttons);
+}
+
+router.define("home", {
+  render: function (main) {
+    var tiles = ui.el("div", "tiles");
+    [
+      { text: T.music, icon: ICONS.music, accent: "#ff7a59", go: "music" },
+      { text: T.videos, icon: ICONS.video, accent: "#5aa9ff", go: "videos" },
+      { text: T.pictures, icon: ICONS.pictures, accent: "#7bd88f", go: "pictures" },
+      { text: T.playlist, icon: ICONS.playlist, accent: "#c792ea", go: "playlist" },
+      { text: T.nowPlaying, icon: ICONS.playing, accent: "#ffcb6b", go: "nowPlaying" },
+      { text: T.internet, icon: ICONS.internet, accent: "#4dd0e1", go: "" }
+    ].forEach(function (t) {
+      var tile = ui.focusable(ui.el("div", "tile"), function () {
+        if (t.go) router.go(t.go, {});
+        else if (!nav.system.keyboard()) ui.say(T.noNavigator);
+      });
+      tile.style.setProperty("--accent", t.accent);
+      tile.setAttribute("data-name", t.text);
+      var icon = ui.el("div", "icon");
+      icon.innerHTML = t.icon;
+      tile.appendChild(icon);
+      tile.appendChild(ui.el("div", "label", t.text));
+      tiles.appendChild(tile);
+    });
+    main.appendChild(tiles);
+    // First start: nothing in the library yet, so the person's music folder is offered at once.
+    if (nav.library.available() && nav.library.configure("ALBUM", "AUDIOFILE") === 0) {
+      var folder = userFolder("My Music");
+      if (folder) {
+        var offer = ui.el("div", "bar");
+        offer.style.justifyContent = "center";
+        offer.appendChild(ui.el("div", "button", T.firstStart));
+        offer.lastChild.style.background = "transparent";
+        offer.appendChild(ui.button(T.scanFolder(folder), function () {
+          scanner.run("Audio", folder, function () { router.go("music", { view: "ALBUM" }); });
+        }));
+        main.appendChild(offer);
+      }
+    }
+  }
+});
+
+router.define("music", {
+  title: function () { return T.music; },
+  render: function (main, params, saved) {
+    var self = this;
+    var view = params.view || "ARTIST";
+    heading(main, MUSIC_VIEWS.map(function (v) {
+      var b = ui.button(v.text(), function () {
+        if (v.view === "FOLDER") router.go("musicFolder", { path: userFolder("My Music") || "DESKTOP" });
+        else router.replace("music", { view: v.view });
+      });
+      if (v.view === view) b.classList.add("chosen");
+      return b;
+    }));
+    if (nav.library.configure(view, "AUDIOFILE") === 0) {
+      offerScan(main, "Audio", T.emptyMusic);
+      return;
+    }
+    libraryGrid(main, self, function (anchor, offset) {
+      return nav.library.parents(view, "AUDIOFILE", PAGE_SIZE, anchor, offset, "");
+    }, function (row) {
+      if (view === "ALBUM") {
+        return card(row.ALBUMNAME, "", function () {
+          router.go("album", { id: row.IDENT, name: row.ALBUMNAME });
+        });
+      }
+      if (view === "GENRE") {
+        return card(row.GENRENAME, "", function () {
+          router.go("genre", { id: row.IDENT, name: row.GENRENAME });
+        });
+      }
+      return card(row.ARTISTNAME, "", function () {
+        router.go("artist", { id: row.IDENT, name: row.ARTISTNAME });
+      });
+    }, saved);
+    // The first time, the highlight starts on the list rather than on the view buttons.
+    if (saved.focus === undefined) {
+      var first = main.querySelector(".grid .focusable");
+      if (first) ui.highlight.set(first);
+    }
+  }
+});
+
+function selectionScreen(dataKey, listOf) {
+  return {
+    title: function (params) { return T.music + " › " + params.name; },
+    render: function (main, params, saved) {
+      heading(main, [
+        ui.button(T.playAll, function () { playSelection(dataKey, params.id); }, ICONS.play),
+        ui.button(T.addToList, function () { addSelection(dataKey, params.id); })
+      ]);
+      listOf(main, this, params, saved);
+    }
+  };
+}
+
+router.define("artist", selectionScreen("ARTIST", function (main, screen, params, saved) {
+  libraryGrid(main, screen, function (anchor, offset) {
+    return nav.library.folder("ARTIST", "AUDIOFILE", PAGE_SIZE, anchor, "ARTIST", params.id, "ALBUM", offset);
+  }, function (row) {
+    return card(row.ALBUM, row.DURATION, function () {
+      router.go("album", { id: row.ALBUMIDENT || row.IDENT, name: row.ALBUM });
+    });
+  }, saved);
+}));
+
+router.define("genre", selectionScreen("GENRE", function (main, screen, params, saved) {
+  libraryGrid(main, screen, function (anchor, offset) {
+    return nav.library.folder("GENRE", "AUDIOFILE", PAGE_SIZE, anchor, "GENRE", params.id, "ARTIST", offset);
+  }, function (row) {
+    return card(row.ARTIST, "", function () {
+      router.go("artist", { id: row.ARTISTIDENT || row.IDENT, name: row.ARTIST });
+    });
+  }, saved);
+}));
+
+function titleLine(row, number, play, add) {
+  var line = ui.el("div", "line");
+  var r = ui.focusable(ui.el("div", "row"), play);
+  r.appendChild(ui.el("span", "number", number));
+  r.appendChild(ui.el("span", "name", row.TITLE || ""));
+  r.appendChild(ui.el("span", "sub", row.ARTIST || ""));
+  r.appendChild(ui.el("span", "time", row.DURATION || ""));
+  line.appendChild(r);
+  if (add) line.appendChild(ui.focusable(ui.el("div", "small", "+"), add));
+  return line;
+}
+
+router.define("album", selectionScreen("ALBUM", function (main, screen, params, saved) {
+  libraryRows(main, screen, function (anchor, offset) {
+    return nav.library.folder("ALBUM", "AUDIOFILE", ROWS_PER_PAGE, anchor, "ALBUM", params.id, "TITLE", offset);
+  }, function (row) {
+    return titleLine(row, row.TRACKNUMBER, function () {
+      playSelection("ALBUM", params.id, row.IDENT);
+    }, function () {
+      if (nav.library.addMedia(row.IDENT) > 0) ui.say(T.added(1));
+      player.reload();
+    });
+  }, saved);
+  if (saved.focus === undefined) {
+    var first = main.querySelector(".rows .focusable");
+    if (first) ui.highlight.set(first);
+  }
+}));
+
+// Folders of the disk, as the navigator lists them: the music of a folder plays in its order.
+function parentOf(path) {
+  var p = String(path).replace(/\\/g, "/");
+  if (/^[A-Za-z]:\/?$/.test(p)) return "WORKPLACE";
+  if (p.toUpperCase() === "WORKPLACE" || p.toUpperCase() === "MYDOCUMENT") return "DESKTOP";
+  p = p.replace(/\/$/, "");
+  var slash = p.lastIndexOf("/");
+  return slash <= 2 ? p.substring(0, 3) : p.substring(0, slash);
+}
+
+function entryName(row) {
+  if (row.DRIVENAME !== undefined) {
+    return row.DRIVENAME.toUpperCase() + ":" + (row.VOLUMENAME ? " " + row.VOLUMENAME : "");
+  }
+  return row.FILENAME || row.COMPLETENAME || "";
+}
+
+function isFolderEntry(row) {
+  return row.DRIVENAME !== undefined || row.FILETYPE === "DIRECTORY" || row.FILETYPE === "WORKPLACE" ||
+         row.FILETYPE === "MYDOCUMENT";
+}
+
+// A folder listing drawn a page at a time from the whole listing (the navigator sends it whole).
+function directoryGrid(main, screen, rows, makeCard, saved) {
+  var all = rows.map(function (row, i) {
+    var copy = Object.assign({}, row);
+    copy.IDENT = String(i + 1);
+    copy.PREVIOUS = i > 0 ? String(i) : "";
+    copy.NEXT = i + 1 < rows.length ? String(i + 2) : "";
+    return copy;
+  });
+  var load = function (anchor, offset) {
+    var start = anchor === "0" ? 0 : Math.max(0, parseInt(anchor, 10) - 1 + offset);
+    start = Math.max(0, Math.min(start, all.length - PAGE_SIZE));
+    return { total: all.length, rows: all.slice(start, start + PAGE_SIZE) };
+  };
+  return libraryGrid(main, screen, load, makeCard, saved);
+}
+
+router.define("musicFolder", {
+  title: function (params) { return T.music + " › " + params.path; },
+  render: function (main, params, saved) {
+    var rows = nav.library.directory(params.path, "MUSIC");
+    var up = parentOf(params.path);
+    heading(main, [
+      ui.button("..", function () { router.go("musicFolder", { path: up }); }),
+      ui.button(T.addThisFolder, function () {
+        scanner.run("Audio", params.path, function () { router.refresh(); });
+      })
+    ]);
+    if (!rows.length) {
+      emptyState(main, T.emptyFolder);
+      return;
+    }
+    var files = rows.filter(function (r) { return !isFolderEntry(r); });
+    directoryGrid(main, this, rows, function (row) {
+      if (isFolderEntry(row)) {
+        return card(entryName(row), "", function () { router.go("musicFolder", { path: row.COMPLETENAME }); });
+      }
+      return card(row.FILENAME, "", function () {
+        nav.library.clearPlaylist();
+        var chosen = 0;
+        files.forEach(function (f) {
+          var ident = nav.library.addFile(f.COMPLETENAME.replace(/\//g, "\\"), f.FILENAME);
+          if (f.COMPLETENAME === row.COMPLETENAME) chosen = ident;
+        });
+        player.reload();
+        if (!player.playEntry(chosen)) player.playAt(0);
+      });
+    }, saved);
+  }
+});
+
+router.define("playlist", {
+  title: function () { return T.playlist; },
+  render: function (main, params, saved) {
+    var self = this;
+    heading(main, [
+      ui.button(T.play, function () { player.reload(); player.playAt(0); }, ICONS.play),
+      ui.button(T.shuffle, function () {
+        nav.library.shuffle();
+        player.reload();
+        ui.say(T.shuffled);
+        router.refresh();
+      }),
+      ui.button(T.clear, function () {
+        player.stop();
+        nav.library.clearPlaylist();
+        player.reload();
+        ui.say(T.cleared);
+        router.refresh();
+      }),
+      ui.button(T.load, function () { router.go("chooser", { purpose: "load", path: "DESKTOP" }); }),
+      ui.button(T.save, function () { router.go("chooser", { purpose: "save", path: "DESKTOP" }); })
+    ]);
+    if (nav.library.configure("", "PLAYLIST") === 0) {
+      emptyState(main, T.emptyList);
+      return;
+    }
+    libraryRows(main, self, function (anchor, offset) {
+      return nav.library.folder("", "PLAYLIST", ROWS_PER_PAGE, anchor, "", "", "", offset);
+    }, function (row) {
+      var line = titleLine(row, row.MEDIAINDEX, function () {
+        player.reload();
+        player.playEntry(row.IDENT);
+        router.refresh();
+      });
+      var playing = player.current();
+      if (playing && playing.IDENT === row.IDENT) line.firstChild.classList.add("current");
+      var changed = function () {
+        player.reload();
+        router.refresh();
+      };
+      line.appendChild(ui.focusable(ui.el("div", "small", "\u25B2"), function () {
+        nav.library.moveEntry(row.IDENT, -2);
+        changed();
+      }));
+      line.appendChild(ui.focusable(ui.el("div", "small", "\u25BC"), function () {
+        nav.library.moveEntry(row.IDENT, 1);
+        changed();
+      }));
+      line.appendChild(ui.focusable(ui.el("div", "small", "\u2715"), function () {
+        if (playing && playing.IDENT === row.IDENT) player.next();
+        nav.library.removeEntry(row.IDENT);
+        changed();
+      }));
+      return line;
+    }, saved);
+  }
+});
+
+router.define("nowPlaying", {
+  title: function () { return T.nowPlaying; },
+  render: function (main) {
+    var box = ui.el("div", "playing");
+    var title = ui.el("div", "title");
+    var artist = ui.el("div", "artist");
+    var album = ui.el("div", "album");
+    var track = ui.el("div", "progress");
+    var fill = ui.el("div");
+    track.appendChild(fill);
+    var times = ui.el("div", "times");
+    var elapsed = ui.el("span");
+    var total = ui.el("span");
+    times.appendChild(elapsed);
+    times.appendChild(total);
+    [title, artist, album, track, times].forEach(function (e) { box.appendChild(e); });
+    var toggle = ui.button(T.pause, function () { player.togglePause(); }, ICONS.pause);
+    var controls = ui.el("div", "bar");
+    [
+      ui.button(T.previous, function () { player.previous(); }, ICONS.previous),
+      ui.button(T.rewind, function () { player.rewind(); }, ICONS.rewind),
+      toggle,
+      ui.button(T.forward, function () { player.forward(); }, ICONS.forward),
+      ui.button(T.next, function () { player.next(); }, ICONS.next)
+    ].forEach(function (b) { controls.appendChild(b); });
+    box.appendChild(controls);
+    main.appendChild(box);
+    ui.highlight.set(toggle);
+    var audio = player.audio;
+    this.update = function () {
+      var entry = player.current();
+      title.textContent = entry ? player.name(entry) : T.nothingPlaying;
+      artist.textContent = entry ? entry.ARTIST || "" : "";
+      album.textContent = entry ? entry.ALBUM || "" : "";
+      var d = entry ? audio.duration : NaN;
+      elapsed.textContent = entry ? ui.time(audio.currentTime) : "";
+      total.textContent = entry ? ui.time(d) : "";
+      fill.style.width = entry && isFinite(d) && d > 0 ? (audio.currentTime / d * 100).toFixed(2) + "%" : "0";
+      toggle.lastChild.textContent = entry && !audio.paused ? T.pause : T.play;
+    };
+    this.update();
+  },
+  leave: function () { this.update = null; }
+});
+
+router.define("videos", {
+  title: function () { return T.videos; },
+  render: function (main, params, saved) {
+    if (nav.library.configure("DIRECTORY", "VIDEOFILE") === 0) {
+      offerScan(main, "Video", T.emptyVideos);
+      return;
+    }
+    libraryGrid(main, this, function (anchor, offset) {
+      return nav.library.parents("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, offset, "");
+    }, function (row) {
+      return card(row.DIRECTORY, row.DATE, function () {
+        router.go("videoFolder", { id: row.IDENT, name: row.DIRECTORY });
+      });
+    }, saved);
+  }
+});
+
+router.define("videoFolder", {
+  title: function (params) { return T.videos + " › " + params.name; },
+  render: function (main, params, saved) {
+    libraryGrid(main, this, function (anchor, offset) {
+      return nav.library.folder("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
+    }, function (row) {
+      var name = row.TITLE || row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1);
+      return card(name, row.DURATION, function () {
+        router.go("video", { path: row.FILENAME, name: name });
+      });
+    }, saved);
+  }
+});
+
+router.define("video", {
+  fullScreen: true,
+  title: function (params) { return params.name; },
+  render: function (main, params) {
+    player.video.open(params.path, params.name, function () { router.back(); });
+  },
+  action: function () { return player.video.command("toggle"); },
+  before: function (dir) {
+    if (dir === "left") return player.video.command("rewind");
+    if (dir === "right") return player.video.command("forward");
+    // Up or Down leave the video, as Back would.
+    router.back();
+    return true;
+  },
+  leave: function () { player.video.close(); }
+});
+
+router.define("pictures", {
+  title: function () { return T.pictures; },
+  render: function (main, params, saved) {
+    if (nav.library.configure("DIRECTORY", "PICTUREFILE") === 0) {
+      offerScan(main, "Picture", T.emptyPictures);
+      return;
+    }
+    libraryGrid(main, this, function (anchor, offset) {
+      return nav.library.parents("DIRECTORY", "PICTUREFILE", PAGE_SIZE, anchor, offset, "");
+    }, function (row) {
+      return card(row.DIRECTORY, row.DATE, function () {
+        router.go("pictureFolder", { id: row.IDENT, name: row.DIRECTORY });
+      });
+    }, saved);
+  }
+});
+
+function pictureName(row) { return row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1); }
+
+router.define("pictureFolder", {
+  title: function (params) { return T.pictures + " › " + params.name; },
+  render: function (main, params, saved) {
+    heading(main, [ui.button(T.slideshow, function () {
+      router.go("picture", { id: params.id, name: params.name, ident: "0", slideshow: true });
+    }, ICONS.play)]);
+    libraryGrid(main, this, function (anchor, offset) {
+      return nav.library.folder("DIRECTORY", "PICTUREFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
+    }, function (row) {
+      var c = ui.focusable(ui.el("div", "card picture"), function () {
+        router.go("picture", { id: params.id, name: params.name, ident: row.IDENT, slideshow: false });
+      });
+      var img = ui.el("img");
+      img.loading = "lazy";
+      img.alt = "";
+      img.src = nav.mediaUrl(row.FILENAME) + "?thumbnail";
+      c.appendChild(img);
+      c.appendChild(ui.el("div", "name", pictureName(row)));
+      return c;
+    }, saved);
+    if (saved.focus === undefined) {
+      var first = main.querySelector(".grid .focusable");
+      if (first) ui.highlight.set(first);
+    }
+  }
+});
+
+// One picture over the whole screen; Left and Right walk the folder, OK starts or stops the slideshow.
+var SLIDESHOW_MS = 4000;
+router.define("picture", {
+  fullScreen: true,
+  title: function (params) { return params.name; },
+  render: function (main, params) {
+    var self = this;
+    var overlay = document.getElementById("overlay");
+    var pager = new ui.Pager(1, function (anchor, offset) {
+      return nav.library.folder("DIRECTORY", "PICTUREFILE", 1, anchor, "DIRECTORY", params.id, "", offset);
+    });
+    var d = pager.load(params.ident || "0", 0);
+    pager.rows = d.rows;
+    pager.total = d.total;
+    var img = ui.el("img");
+    var caption = ui.el("div", "caption");
+    overlay.textContent = "";
+    overlay.appendChild(img);
+    overlay.appendChild(caption);
+    overlay.hidden = false;
+    function show() {
+      var row = pager.rows[0];
+      if (!row) return;
+      img.src = nav.mediaUrl(row.FILENAME);
+      caption.textContent = pictureName(row);
+      self.shown = row.IDENT;
+    }
+    img.addEventListener("error", function () {
+      if (pager.rows[0]) ui.say(T.cannotPlay(pictureName(pager.rows[0])), true);
+    });
+    this.step = function (forward) {
+      if (forward ? pager.next() < 0 : pager.previous() < 0) {
+        if (!forward) return false;
+        pager.first();  // the slideshow starts again from the first picture
+      }
+      show();
+      return true;
+    };
+    this.slideshow = function (on) {
+      clearInterval(self.timer);
+      self.timer = on ? setInterval(function () { self.step(true); }, SLIDESHOW_MS) : null;
+    };
+    show();
+    this.slideshow(!!params.slideshow);
+  },
+  action: function () {
+    this.slideshow(!this.timer);
+    return true;
+  },
+  before: function (dir) {
+    if (dir === "left" || dir === "right") {
+      this.step(dir === "right");
+      return true;
+    }
+    router.back();  // Up or Down leave the picture, as Back would
+    return true;
+  },
+  leave: function () {
+    this.slideshow(false);
+    var overlay = document.getElementById("overlay");
+    overlay.textContent = "";
+    overlay.hidden = true;
+  }
+});
+
+// Choosing a folder or a play-list file with the remote.
+router.define("chooser", {
+  title: function (params) {
+    return (params.purpose === "load" ? T.chooseList : params.purpose === "save" ? T.chooseSaveFolder : "") +
+           " › " + params.path;
+  },
+  render: function (main, params, saved) {
+    var filter = params.purpose === "scan" ? MEDIA_KINDS[params.kind].filter : "PLAYLIST_FILE";
+    var rows = nav.library.directory(params.path, filter);
+    var up = parentOf(params.path);
+    var here = /^[A-Za-z]:/.test(params.path);
+    var buttons = [ui.button("..", function () { router.go("chooser", Object.assign({}, params, { path: up })); })];
+    if (here && params.purpose === "scan") {
+      buttons.push(ui.button(T.addThisFolder, function () {
+        scanner.run(params.kind, params.path, function () {
+          router.go(params.kind === "Audio" ? "music" : params.kind === "Video" ? "videos" : "pictures", {});
+        });
+      }));
+    }
+    if (here && params.purpose === "save") {
+      buttons.push(ui.button(T.saveHere, function () {
+        var now = new Date();
+        var name = "Liste " + now.toISOString().slice(0, 16).replace("T", " ").replace(":", "h") + ".m3u";
+        var file = folderOf(params.path) + "\\" + name;
+        var answer = nav.library.savePlaylist(file.replace("\\\\", "\\"));
+        if (answer === "0") ui.say(T.saved(name));
+        else ui.say(T.listFailed, true);
+        router.back();
+      }));
+    }
+    heading(main, buttons);
+    if (!rows.length) {
+      emptyState(main, T.emptyFolder);
+      return;
+    }
+    directoryGrid(main, this, rows, function (row) {
+      if (isFolderEntry(row)) {
+        return card(entryName(row), "", function () {
+          router.go("chooser", Object.assign({}, params, { path: row.COMPLETENAME }));
+        });
+      }
+      return card(row.FILENAME, "", function () {
+        if (params.purpose !== "load") return;
+        var answer = nav.library.loadPlaylist(row.COMPLETENAME.replace(/\//g, "\\"));
+        player.reload();
+        if (answer === "0") ui.say(T.loaded);
+        else ui.say(T.listFailed, true);
+        router.back();
+      });
+    }, saved);
+  }
+});

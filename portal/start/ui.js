@@ -1,0 +1,185 @@
+"use strict";
+
+// Small helpers for building screens, the one highlight, and lists that page through the library.
+var ui = (function () {
+  var statusLine = document.getElementById("status");
+
+  function el(tag, className, text) {
+    var e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined && text !== null) e.textContent = text;
+    return e;
+  }
+
+  // Something the remote can reach; OK runs `action`.
+  function focusable(e, action) {
+    e.classList.add("focusable");
+    e.vlmAction = action;
+    e.addEventListener("click", function () {
+      highlight.set(e);
+      highlight.activate();
+    });
+    return e;
+  }
+
+  function button(text, action, icon) {
+    var b = el("div", "button");
+    if (icon) b.innerHTML = icon;
+    b.appendChild(el("span", "", text));
+    return focusable(b, action);
+  }
+
+  function say(text, isError) {
+    statusLine.textContent = text;
+    statusLine.classList.toggle("error", !!isError);
+  }
+
+  function time(seconds) {
+    if (!isFinite(seconds) || seconds < 0) return "--:--";
+    var s = Math.floor(seconds);
+    var h = Math.floor(s / 3600);
+    var m = Math.floor(s / 60) % 60;
+    var rest = String(s % 60).padStart(2, "0");
+    return h > 0 ? h + ":" + String(m).padStart(2, "0") + ":" + rest : m + ":" + rest;
+  }
+
+  // The highlight: one element at a time, moved by the arrows to the nearest element that way.
+  var highlight = (function () {
+    var current = null;
+
+    function inside() {
+      var overlay = document.getElementById("overlay");
+      var root = overlay.hidden ? document.getElementById("screen") : overlay;
+      return Array.prototype.filter.call(root.querySelectorAll(".focusable"), function (e) {
+        return e.offsetParent !== null || e === document.activeElement;
+      });
+    }
+
+    function set(e) {
+      if (current) current.classList.remove("focus");
+      current = e || null;
+      if (current) current.classList.add("focus");
+    }
+
+    function get() {
+      if (current && !document.contains(current)) current = null;
+      return current;
+    }
+
+    // The nearest element in the direction: distance along it, plus twice the offset across it.
+    function nearest(dir) {
+      var from = get();
+      if (!from) return null;
+      var a = from.getBoundingClientRect();
+      var best = null;
+      var bestScore = Infinity;
+      inside().forEach(function (e) {
+        if (e === from) return;
+        var b = e.getBoundingClientRect();
+        var along, across;
+        if (dir === "down" || dir === "up") {
+          along = dir === "down" ? b.top - a.bottom : a.top - b.bottom;
+          if ((dir === "down" ? b.top < a.top + a.height / 2 : b.bottom > a.bottom - a.height / 2)) return;
+          across = Math.max(0, Math.max(a.left, b.left) - Math.min(a.right, b.right)) +
+                   Math.abs((a.left + a.right) / 2 - (b.left + b.right) / 2) / 4;
+        } else {
+          along = dir === "right" ? b.left - a.right : a.left - b.right;
+          if ((dir === "right" ? b.left < a.left + a.width / 2 : b.right > a.right - a.width / 2)) return;
+          across = Math.max(0, Math.max(a.top, b.top) - Math.min(a.bottom, b.bottom)) * 3 +
+                   Math.abs((a.top + a.bottom) / 2 - (b.top + b.bottom) / 2) / 4;
+        }
+        var score = Math.max(0, along) + 2 * across;
+        if (score < bestScore) {
+          bestScore = score;
+          best = e;
+        }
+      });
+      return best;
+    }
+
+    // Moves, and answers whether it could.
+    function move(dir) {
+      if (!get()) {
+        var all = inside();
+        if (!all.length) return false;
+        set(all[0]);
+        return true;
+      }
+      var next = nearest(dir);
+      if (!next) return false;
+      set(next);
+      return true;
+    }
+
+    function activate() {
+      var e = get();
+      if (!e || !e.vlmAction) return;
+      e.classList.remove("pressed");
+      void e.offsetWidth;  // restarts the press animation when the same element is chosen twice
+      e.classList.add("pressed");
+      e.vlmAction();
+    }
+
+    function first() {
+      var all = inside();
+      set(all.length ? all[0] : null);
+    }
+
+    return { set: set, get: get, move: move, nearest: nearest, activate: activate, first: first };
+  })();
+
+  // A list of the library read a page at a time: load(anchor, offset) gives a transfer document for
+  // `size` rows from there. The navigator keeps the last page full, so a page may repeat some rows of
+  // the one before; `start` is the place of the first row shown.
+  function Pager(size, load) {
+    this.size = size;
+    this.load = load;
+    this.rows = [];
+    this.total = 0;
+    this.start = 1;
+  }
+  Pager.prototype.first = function () {
+    var d = this.load("0", 0);
+    this.rows = d.rows;
+    this.total = d.total;
+    this.start = 1;
+    return this;
+  };
+  Pager.prototype.hasNext = function () {
+    return this.rows.length > 0 && !!this.rows[this.rows.length - 1].NEXT;
+  };
+  Pager.prototype.hasPrevious = function () { return this.rows.length > 0 && !!this.rows[0].PREVIOUS; };
+  // Answers the index, in the new page, of the first row not shown before (-1 when there is no page).
+  Pager.prototype.next = function () {
+    if (!this.hasNext()) return -1;
+    var key = this.rows[this.rows.length - 1].NEXT;
+    var d = this.load(key, 0);
+    if (!d.rows.length) return -1;
+    this.start = Math.max(1, Math.min(this.start + this.rows.length, d.total - d.rows.length + 1));
+    this.rows = d.rows;
+    this.total = d.total;
+    for (var i = 0; i < this.rows.length; i++) {
+      if (this.rows[i].IDENT === key) return i;
+    }
+    return 0;
+  };
+  Pager.prototype.previous = function () {
+    if (!this.hasPrevious()) return -1;
+    var key = this.rows[0].PREVIOUS;
+    var d = this.load(key, -(this.size - 1));
+    if (!d.rows.length) return -1;
+    this.start = Math.max(1, this.start - this.size);
+    this.rows = d.rows;
+    this.total = d.total;
+    for (var i = 0; i < this.rows.length; i++) {
+      if (this.rows[i].IDENT === key) return i;
+    }
+    return this.rows.length - 1;
+  };
+  Pager.prototype.label = function () {
+    if (!this.rows.length) return "";
+    return T.pageOf(this.start, this.start + this.rows.length - 1, this.total);
+  };
+
+  return { el: el, focusable: focusable, button: button, say: say, time: time, highlight: highlight, Pager: Pager };
+})();
