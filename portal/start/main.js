@@ -110,7 +110,9 @@ function delphi_LaunchRadio() {
 function delphi_LaunchVelmotv() {
   vlmSafely(function () {
     window.vlmLaunched.push("delphi_LaunchVelmotv()");
+    // Home again, drawn anew: the library may have changed since.
     if (router.current().name !== "home") router.go("home", {});
+    else router.refresh();
   })();
 }
 function delphi_LaunchCd(drive) {

@@ -12,6 +12,7 @@
 #include "ShellFixture.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "support/Mp3Fixture.h"
+#include "support/ScopedEnv.h"
 #include "support/audio/Recorder.h"
 
 namespace vlm::shell {
@@ -29,7 +30,8 @@ const std::string& toneMp3() {
         const fs::path file = tmp / "tone.mp3";
         const std::string command =
             "gst-launch-1.0 -q audiotestsrc num-buffers=430 wave=sine freq=440 volume=0.5 ! "
-            "audio/x-raw,rate=44100,channels=2 ! lamemp3enc target=bitrate bitrate=128 ! filesink location=" +
+            "audio/x-raw,rate=44100,channels=2 ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink "
+            "location=" +
             file.string();
         if (std::system(command.c_str()) != 0) return std::string();
         std::ifstream in(file, std::ios::binary);
@@ -68,6 +70,19 @@ protected:
             addTitle("Disque " + number, "Groupe " + number, "Titre " + number, 1, "Rock");
         }
         addTitle("L'été \\ d'Élodie", "Groupe 24", "Chanson", 1, "Rock");
+    }
+
+    // Pictures as a camera leaves them: JPEG files in a folder, each of one colour.
+    void makePictures(const std::string& name, int count, int width, int height) {
+        const fs::path folder = dir / "photos" / name;
+        fs::create_directories(folder);
+        for (int n = 1; n <= count; ++n) {
+            GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+            gdk_pixbuf_fill(picture, 0x20406000u + static_cast<guint32>(n) * 0x30281000u);
+            ASSERT_TRUE(gdk_pixbuf_save(picture, (folder / ("photo" + std::to_string(n) + ".jpg")).c_str(),
+                                        "jpeg", nullptr, nullptr));
+            g_object_unref(picture);
+        }
     }
 
     void startWithMusic() {
@@ -183,15 +198,7 @@ TEST_F(Portal, AMissingFileIsSaidAndTheNextTitlePlays) {
 }
 
 TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
-    const fs::path folder = dir / "photos" / "Vacances";
-    fs::create_directories(folder);
-    for (int n = 1; n <= 3; ++n) {
-        GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 48);
-        gdk_pixbuf_fill(picture, 0x20406000u + static_cast<guint32>(n) * 0x30000000u);
-        ASSERT_TRUE(gdk_pixbuf_save(picture, (folder / ("photo" + std::to_string(n) + ".jpg")).c_str(),
-                                    "jpeg", nullptr, nullptr));
-        g_object_unref(picture);
-    }
+    makePictures("Vacances", 3, 64, 48);
     start();
     form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
     press(MSG_VLM_LM_RIGHT);
@@ -227,6 +234,98 @@ TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
     press(MSG_VLM_LM_UP);
     EXPECT_EQ(screen(), "pictureFolder");
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
+}
+
+TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
+    makeMusic();
+    test::writeFile(dir / "config" / "user-dirs.dirs",
+                    "XDG_MUSIC_DIR=\"" + (dir / "music").string() + "\"\n");
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    registry.createKey(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator");
+    registry.writeString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue", "1");
+    start();
+    EXPECT_EQ(lit(), "Music");
+    press(MSG_VLM_LM_DOWN);
+    press(MSG_VLM_LM_DOWN);
+    EXPECT_EQ(lit(), "Search \u201CC:\\music\u201D");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "music"; }, 20s));
+    EXPECT_EQ(cards().front(), "Album Un");
+    EXPECT_EQ(text("document.getElementById('status').textContent"), "Library up to date: 25 albums.");
+    EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBAddAudio.begin"), 1);
+}
+
+// The screens the README shows, at the two sizes of most television sets, written into the build.
+TEST_F(Portal, Screenshots) {
+    makePictures("Vacances au bord de la mer", 8, 320, 240);
+    makePictures("Anniversaire", 4, 320, 240);
+    startWithMusic();
+    form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
+    fs::create_directories(VLM_SCREENSHOT_DIR);
+    auto shoot = [&](const std::string& file) {
+        waitUntil([] { return false; }, 700ms);  // images decoded, transitions over
+        bool done = false;
+        struct Shot {
+            std::string file;
+            bool* done;
+        } shot{(fs::path(VLM_SCREENSHOT_DIR) / file).string(), &done};
+        webkit_web_view_get_snapshot(
+            form->mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                auto* s = static_cast<Shot*>(data);
+                if (cairo_surface_t* surface =
+                        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+                    cairo_surface_write_to_png(surface, s->file.c_str());
+                    cairo_surface_destroy(surface);
+                }
+                *s->done = true;
+            },
+            &shot);
+        ASSERT_TRUE(waitUntil([&] { return done; }, 10s));
+        EXPECT_TRUE(fs::exists(shot.file)) << shot.file;
+    };
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(width);
+        form->unmaximize();
+        // The view is the window less its frame: the window is grown until the view has the size.
+        const auto viewIs = [&](int w, int h) {
+            return waitUntil(
+                [&] {
+                    return gtk_widget_get_allocated_width(form->mainView().widget()) == w &&
+                           gtk_widget_get_allocated_height(form->mainView().widget()) == h;
+                },
+                300ms);
+        };
+        int windowWidth = width, windowHeight = height;
+        for (int attempt = 0; attempt < 5 && !viewIs(width, height); ++attempt) {
+            form->resize(windowWidth, windowHeight);
+            waitUntil([] { return false; }, 400ms);
+            windowWidth += width - gtk_widget_get_allocated_width(form->mainView().widget());
+            windowHeight += height - gtk_widget_get_allocated_height(form->mainView().widget());
+        }
+        ASSERT_TRUE(viewIs(width, height)) << gtk_widget_get_allocated_width(form->mainView().widget()) << "x"
+                                           << gtk_widget_get_allocated_height(form->mainView().widget());
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        form->mainView().evalSync("player.stop(); delphi_LaunchVelmotv(); 0");
+        shoot("home-" + size + ".png");
+        form->mainView().evalSync("router.go('music', {view: 'ALBUM'}); 0");
+        press(MSG_VLM_LM_RIGHT);
+        shoot("music-" + size + ".png");
+        press(MSG_VLM_LM_LEFT);
+        press(MSG_VLM_LM_ACTION);
+        press(MSG_VLM_LM_DOWN);
+        shoot("album-" + size + ".png");
+        press(MSG_VLM_LM_ACTION);
+        waitUntil([&] { return playedSeconds() > 2.0; }, 5s);
+        press(MSG_VLM_LM_TOGGLEINFO);
+        shoot("now-playing-" + size + ".png");
+        form->mainView().evalSync("player.audio.pause(); router.go('pictures', {}); 0");
+        press(MSG_VLM_LM_RIGHT);
+        press(MSG_VLM_LM_ACTION);
+        shoot("pictures-" + size + ".png");
+        // Nothing is cut off or scrolled: the fixed screens fit.
+        EXPECT_TRUE(value("document.scrollingElement.scrollHeight <= innerHeight"));
+    }
 }
 
 }  // namespace
