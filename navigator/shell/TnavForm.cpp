@@ -78,7 +78,7 @@ void TnavForm::buildLayout() {
 
 void TnavForm::registerMainView() {
     auto item = std::make_unique<TvlmBrowserListItem>();
-    item->browser = std::make_unique<web::BrowserView>(nullptr, web::BrowserView::Autoplay::Allowed);
+    item->browser = std::make_unique<web::BrowserView>(nullptr, web::BrowserView::Shows::RemotePages);
     // An error page would be a foreign page in the main view; the failure is traced instead.
     item->browser->setShowErrorPages(false);
     item->agent = std::make_unique<web::PageAgent>(*item->browser, web::fileUrlResolver(env_.drives));

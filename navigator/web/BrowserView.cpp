@@ -64,11 +64,11 @@ gboolean onTimeout(gpointer data) {
 
 }  // namespace
 
-BrowserView::BrowserView(WebKitWebView* relatedTo, Autoplay autoplay) {
+BrowserView::BrowserView(WebKitWebView* relatedTo, Shows shows) {
     content_ = webkit_user_content_manager_new();
+    const bool remotePages = shows == Shows::RemotePages;
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
-        "autoplay",
-        autoplay == Autoplay::Allowed ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+        "autoplay", remotePages ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
     if (relatedTo != nullptr) {
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relatedTo,
                                              "user-content-manager", content_, "website-policies", policies,
@@ -82,6 +82,8 @@ BrowserView::BrowserView(WebKitWebView* relatedTo, Autoplay autoplay) {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_zoom_text_only(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    if (remotePages)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     connectSignals();
 }
 

@@ -50,12 +50,14 @@ class BrowserView {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
-    // Whether media may start playing without a click in the page: the remote's keys reach a page as
-    // script, never as a gesture, so the main view's pages could not play anything otherwise.
-    enum class Autoplay { AfterGesture, Allowed };
+    // What the view shows. The main view shows the service's pages, driven by the remote: their media
+    // may start without a click (the remote's keys reach a page as script, never as a gesture), and
+    // they are painted without the compositor, which on a machine without a graphics processor
+    // paints a moved highlight three to four times slower. Web sites keep WebKit's defaults.
+    enum class Shows { WebSites, RemotePages };
 
     // relatedTo: the view whose page opened this one (window.open); they share a web process.
-    explicit BrowserView(WebKitWebView* relatedTo = nullptr, Autoplay autoplay = Autoplay::AfterGesture);
+    explicit BrowserView(WebKitWebView* relatedTo = nullptr, Shows shows = Shows::WebSites);
     ~BrowserView();
     BrowserView(const BrowserView&) = delete;
     BrowserView& operator=(const BrowserView&) = delete;

@@ -25,38 +25,6 @@ struct Server {
     std::function<bool(WebKitWebView*)> trusted;
 };
 
-// The players of web views take only http, https, file, data and blob addresses, never a scheme of
-// ours: sound and video are streamed from a server on the loopback interface instead. Its addresses
-// are capabilities, one per file, signed with a key of this run, and only trusted pages are given them
-// (by "?stream" on the file's media address); anybody else on the machine reaching the port gets
-// nothing without one.
-struct StreamServer {
-    SoupServer* http = nullptr;
-    std::string key;
-    int port = 0;
-};
-
-StreamServer& streams() {
-    static StreamServer the;
-    return the;
-}
-
-std::string signature(const std::string& windows) {
-    const StreamServer& s = streams();
-    gchar* mac = g_compute_hmac_for_string(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(s.key.data()),
-                                           s.key.size(), windows.c_str(), -1);
-    std::string out(mac);
-    g_free(mac);
-    return out;
-}
-
-bool sameSignature(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 std::string escapedPath(const std::string& windows) {
     std::string path = windows;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -234,77 +202,18 @@ std::optional<fsys::path> hostFile(const platform::DriveMap& drives, const std::
     return real;
 }
 
-// A player's request to the stream server: "/<signature>/C:/folder/file".
-void serveStream(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
-    const std::string method = soup_server_message_get_method(message);
-    if (method != "GET" && method != "HEAD") {
-        soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+// What a trusted page gets for "?play": the address its audio and video elements play the file from.
+// They take no scheme of ours (only http, https, file, data and blob), and the pages that get media
+// addresses are the program's own files, so the file's own address: the players read it directly and
+// start at once.
+void respondWithPlayableAddress(WebKitURISchemeRequest* request, const fsys::path& file) {
+    gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    if (!uri) {
+        fail(request, G_IO_ERROR_INVALID_FILENAME, "the file has no address");
         return;
     }
-    const std::string rest = path && path[0] == '/' ? path + 1 : "";
-    const std::size_t slash = rest.find('/');
-    std::optional<std::string> windows;
-    if (slash != std::string::npos) windows = windowsPathOf(std::string_view(rest).substr(slash + 1));
-    std::string why;
-    std::optional<fsys::path> file;
-    const Server& files = server();
-    if (files.drives && windows && sameSignature(rest.substr(0, slash), signature(*windows)))
-        file = hostFile(*files.drives, *windows, why);
-    if (!file) {
-        soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
-        return;
-    }
-    GError* error = nullptr;
-    GMappedFile* mapped = g_mapped_file_new(file->c_str(), FALSE, &error);
-    if (!mapped) {
-        g_error_free(error);
-        soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
-        return;
-    }
-    // The whole file, mapped: the server answers a Range from it by itself, and only the parts sent
-    // are read from the disk.
-    GBytes* bytes = g_mapped_file_get_bytes(mapped);
-    g_mapped_file_unref(mapped);
-    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-    soup_message_headers_set_content_type(headers, contentType(*file), nullptr);
-    soup_message_headers_append(headers, "Accept-Ranges", "bytes");
-    SoupMessageBody* body = soup_server_message_get_response_body(message);
-    soup_message_body_append_bytes(body, bytes);
-    soup_message_body_complete(body);
-    g_bytes_unref(bytes);
-    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-}
-
-void startStreamServer() {
-    StreamServer& s = streams();
-    if (s.http) return;
-    std::string key(32, '\0');
-    GRand* random = g_rand_new();  // seeded from /dev/urandom
-    for (char& b : key) b = static_cast<char>(g_rand_int(random));
-    g_rand_free(random);
-    s.key = key;
-    s.http = soup_server_new("server-header", nullptr, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(s.http, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-        g_error_free(error);
-        g_object_unref(s.http);
-        s.http = nullptr;
-        return;
-    }
-    soup_server_add_handler(s.http, "/", serveStream, nullptr, nullptr);
-    GSList* uris = soup_server_get_uris(s.http);
-    if (uris) s.port = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-}
-
-// What a trusted page gets for "?stream": the address its player streams the file from.
-void respondWithStreamAddress(WebKitURISchemeRequest* request, const std::string& windows) {
-    if (!streams().http) {
-        fail(request, G_IO_ERROR_NOT_SUPPORTED, "media files cannot be streamed");
-        return;
-    }
-    const std::string address = "http://127.0.0.1:" + std::to_string(streams().port) + "/" +
-                                signature(windows) + "/" + escapedPath(windows);
+    const std::string address = uri;
+    g_free(uri);
     respond(request,
             g_memory_input_stream_new_from_data(g_strdup(address.c_str()),
                                                 static_cast<gssize>(address.size()), g_free),
@@ -326,8 +235,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         fail(request, G_IO_ERROR_NOT_FOUND, why);
         return;
     }
-    if (uri.find("?stream") != std::string::npos) {
-        respondWithStreamAddress(request, *windowsPathOf(uri.substr(std::string(kMediaScheme).size() + 4)));
+    if (uri.find("?play") != std::string::npos) {
+        respondWithPlayableAddress(request, *file);
         return;
     }
     if (uri.find("?thumbnail") == std::string::npos) {
@@ -378,7 +287,6 @@ void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebVi
         registered = true;
     }
     server() = {&drives, std::move(trusted)};
-    startStreamServer();
 }
 
 void stopServingMedia() {

@@ -2,9 +2,9 @@
 // The navigator's media files for its own pages: "vlm-media:///C:/Musique/Album/01.mp3" is the file
 // the drive map gives for C:\Musique\Album\01.mp3. Pages know files only by their Windows-form paths;
 // with this their audio, video and picture elements play and show them, seeking included (byte
-// ranges); "?thumbnail" after a picture's address gives its thumbnail, "?stream" the address of a
-// loopback server that the page's audio and video elements play the file from (they take no other
-// scheme). Only files inside a drive's folder are served, and only to the documents the caller trusts.
+// ranges); "?thumbnail" after a picture's address gives its thumbnail, "?play" the address the page's
+// audio and video elements play the file from (they take no scheme of ours). Only files inside a
+// drive's folder are served, and only to the documents the caller trusts.
 
 #include <webkit2/webkit2.h>
 

@@ -84,13 +84,12 @@ var nav = (function () {
     return "vlm-media:///" + p.split("/").map(encodeURIComponent).join("/").replace(/^([A-Za-z])%3A/, "$1:");
   }
 
-  // The address a player streams a library file from: audio and video elements take no address of the
-  // navigator's own scheme, so the navigator gives each file one of another kind. Null when the file
-  // cannot be had.
-  function streamUrl(path) {
+  // The address an audio or video element plays a library file from: they take no address of the
+  // navigator's own scheme, so the navigator gives one of another kind. Null when the file cannot be had.
+  function playableUrl(path) {
     try {
       var request = new XMLHttpRequest();
-      request.open("GET", mediaUrl(path) + "?stream", false);
+      request.open("GET", mediaUrl(path) + "?play", false);
       request.send();
       return request.status === 200 && request.responseText ? request.responseText : null;
     } catch (e) {
@@ -177,7 +176,7 @@ var nav = (function () {
 
   return {
     MIDDLE_DOT: MIDDLE_DOT, answered: answered, fields: fields, document: document, mediaUrl: mediaUrl,
-    streamUrl: streamUrl,
+    playableUrl: playableUrl,
     library: library, system: system
   };
 })();

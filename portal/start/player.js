@@ -42,7 +42,7 @@ var player = (function () {
     index = i;
     var entry = entries[i];
     video.stop();
-    var url = nav.streamUrl(entry.FILENAME);
+    var url = nav.playableUrl(entry.FILENAME);
     if (!url) {
       cannotPlay(entry);
       return false;
@@ -118,16 +118,23 @@ var player = (function () {
     return true;
   }
 
-  audio.addEventListener("playing", function () {
+  // A title counts as played once half of it (or four minutes) has been heard. Not at its start: the
+  // navigator saves the library to count it, which holds the page for a moment on a large library,
+  // and the sound would wait for it.
+  function countPlay() {
     var entry = current();
-    if (entry && !entry.vlmCounted) {
+    if (!entry || entry.vlmCounted || !isFinite(audio.duration)) return;
+    if (audio.currentTime >= Math.min(audio.duration / 2, 240)) {
       entry.vlmCounted = true;
       nav.library.played(entry.MEDIAIDENT);
     }
+  }
+  audio.addEventListener("playing", changed);
+  audio.addEventListener("pause", changed);
+  audio.addEventListener("timeupdate", function () {
+    countPlay();
     changed();
   });
-  audio.addEventListener("pause", changed);
-  audio.addEventListener("timeupdate", changed);
   audio.addEventListener("durationchange", changed);
   audio.addEventListener("ended", function () { next(); });
   // A missing or unreadable file: say so, and go on with the next title.
@@ -153,7 +160,7 @@ var player = (function () {
       close();
       onClose = closed;
       element = document.createElement("video");
-      var url = nav.streamUrl(path);
+      var url = nav.playableUrl(path);
       if (url) element.src = url;
       else setTimeout(function () { ui.say(T.cannotPlay(title), true); }, 0);
       element.addEventListener("error", function () { ui.say(T.cannotPlay(title), true); });

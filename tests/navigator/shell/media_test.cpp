@@ -9,7 +9,6 @@
 #include "support/ScopedEnv.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <libsoup/soup.h>
 
 namespace vlm::shell {
 namespace {
@@ -35,68 +34,21 @@ protected:
     }
 };
 
-// What a player gets from a loopback address, as any local program could ask: "status|content-range|body".
-std::string streamed(const std::string& address, const std::string& range = "") {
-    SoupSession* session = soup_session_new();
-    SoupMessage* message = soup_message_new("GET", address.c_str());
-    if (!message) return "bad address";
-    if (!range.empty())
-        soup_message_headers_append(soup_message_get_request_headers(message), "Range", range.c_str());
-    struct Answer {
-        bool done = false;
-        std::string body;
-    } answer;
-    soup_session_send_and_read_async(
-        session, message, G_PRIORITY_DEFAULT, nullptr,
-        [](GObject* from, GAsyncResult* result, gpointer data) {
-            auto* a = static_cast<Answer*>(data);
-            if (GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(from), result, nullptr)) {
-                gsize size = 0;
-                const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-                a->body.assign(text ? text : "", size);
-                g_bytes_unref(bytes);
-            }
-            a->done = true;
-        },
-        &answer);
-    waitUntil([&] { return answer.done; }, 10s);
-    const char* contentRange =
-        soup_message_headers_get_one(soup_message_get_response_headers(message), "Content-Range");
-    const std::string out = std::to_string(soup_message_get_status(message)) + "|" +
-                            (contentRange ? contentRange : "") + "|" + answer.body;
-    g_object_unref(message);
-    g_object_unref(session);
-    return out;
-}
-
-// Audio and video elements play no scheme of ours: the own page is given, file by file, loopback
-// addresses that anyone without them cannot use.
-TEST_F(Media, PlayersStreamFromLoopbackAddressesOnlyTheOwnPageIsGiven) {
+// Audio and video elements play no scheme of ours: the own page is given each file's own address.
+TEST_F(Media, PlayersAreGivenTheFilesOwnAddressOnlyOnTheOwnPage) {
     start();
-    test::writeFile(dir / "Musique" / "un été.mp3", "0123456789");
-    test::writeFile(dir / "Musique" / "autre.mp3", "abcdefghij");
+    const fs::path file = dir / "Musique" / "un été.mp3";
+    test::writeFile(file, "0123456789");
     showOwnNavigatorPage("media.html", "");
-    const std::string given = fetch(0, web::mediaUri("C:\\Musique\\un été.mp3") + "?stream");
-    ASSERT_EQ(given.rfind("200||http://127.0.0.1:", 0), 0u) << given;
-    const std::string address = given.substr(5);
-    EXPECT_EQ(streamed(address), "200||0123456789");
-    EXPECT_EQ(streamed(address, "bytes=3-6"), "206|bytes 3-6/10|3456");
-    EXPECT_EQ(fetch(0, web::mediaUri("C:\\Musique\\missing.mp3") + "?stream"), "error");
-
-    // Another file, or the same one under a changed signature, is not served.
-    const std::size_t signatureStart = address.find('/', std::string("http://").size()) + 1;
-    std::string forged = address;
-    forged[signatureStart] = forged[signatureStart] == '0' ? '1' : '0';
-    EXPECT_EQ(streamed(forged).substr(0, 4), "404|");
-    std::string other = address.substr(0, address.rfind('/') + 1) + "autre.mp3";
-    EXPECT_EQ(streamed(other).substr(0, 4), "404|");
-    EXPECT_EQ(streamed(address.substr(0, signatureStart) + "C:/Musique/autre.mp3").substr(0, 4), "404|");
-
-    // A web page in a tab is given no address.
+    EXPECT_EQ(fetch(0, web::mediaUri("C:\\Musique\\un été.mp3") + "?play"),
+              "200||" + Glib::filename_to_uri(fs::canonical(file).string()));
+    EXPECT_EQ(fetch(0, web::mediaUri("C:\\Musique\\missing.mp3") + "?play"), "error");
+    EXPECT_EQ(fetch(0, "vlm-media:///C:/../../etc/hostname?play"), "error");
+    // A web page in a tab is given nothing.
     const int view = form->OpenPopupView();
     form->NavigateTo(view, pages().url("plain.html"));
     ASSERT_TRUE(waitUntil([&] { return loaded(view); }));
-    EXPECT_EQ(fetch(view, web::mediaUri("C:\\Musique\\un été.mp3") + "?stream"), "error");
+    EXPECT_EQ(fetch(view, web::mediaUri("C:\\Musique\\un été.mp3") + "?play"), "error");
 }
 
 TEST_F(Media, TheOwnPageGetsFilesWholeAndInRanges) {

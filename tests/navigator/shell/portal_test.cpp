@@ -110,6 +110,7 @@ protected:
     // The remote's command, then what the page drew for it.
     void press(int command) {
         remoteCommand(command);
+        form->mainView().evalSync("0");  // after the command's own script, in the same page
         waitUntil([] { return false; }, 30ms);
     }
 };
@@ -136,10 +137,12 @@ TEST_F(Portal, FromHomeToAnAlbumsSecondTitleThenTheNextWithTheRemote) {
     EXPECT_TRUE(waitUntil([&] { return playing().ends_with("/Album Un/02.mp3"); }, 5s)) << playing();
     EXPECT_TRUE(waitUntil([&] { return playedSeconds() > 1.0; }, 10s)) << playedSeconds();
     EXPECT_TRUE(recorder.firstSound().has_value());
-    EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBPlayMedia.begin"), 1);
     // The play list holds the album, in track order.
     EXPECT_EQ(value("nav.library.playlist().map(e => e.TITLE)"),
               json({"Premier", "L'été à l'ombre", "Troisième"}));
+
+    // Half of it heard, the title counts as played.
+    EXPECT_TRUE(waitUntil([&] { return count("TTvlmBrowserToDelphi.delphi_MBPlayMedia.begin") == 1; }, 10s));
 
     press(MSG_VLM_LM_TOGGLEINFO);
     ASSERT_EQ(screen(), "nowPlaying");
@@ -232,7 +235,7 @@ TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
         waitUntil([&] { return value("document.querySelector('#overlay img').naturalWidth === 64"); }, 5s));
     // Up leaves the picture for the folder.
     press(MSG_VLM_LM_UP);
-    EXPECT_EQ(screen(), "pictureFolder");
+    EXPECT_TRUE(waitUntil([&] { return screen() == "pictureFolder"; }, 5s)) << screen();
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
 }
 
