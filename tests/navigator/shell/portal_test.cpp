@@ -239,6 +239,35 @@ TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
 }
 
+TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
+    const fs::path folder = dir / "videos" / "Films";
+    fs::create_directories(folder);
+    const std::string command =
+        "gst-launch-1.0 -q videotestsrc num-buffers=150 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+        "jpegenc ! avimux ! filesink location='" +
+        (folder / "mire.avi").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    start();
+    form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Vidéos");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_EQ(lit(), "Films");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_EQ(lit(), "mire.avi");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "video");
+    EXPECT_FALSE(value("document.getElementById('overlay').hidden"));
+    EXPECT_TRUE(
+        waitUntil([&] { return value("document.querySelector('#overlay video').currentTime > 0.5"); }, 10s));
+    EXPECT_TRUE(value("document.querySelector('#overlay video').videoWidth === 320"));
+    press(MSG_VLM_LM_PAUSE);
+    EXPECT_TRUE(value("document.querySelector('#overlay video').paused"));
+    press(MSG_VLM_LM_STOP);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
+    EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
+}
+
 TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
     makeMusic();
     test::writeFile(dir / "config" / "user-dirs.dirs",
