@@ -843,7 +843,9 @@ router.define("chooser", {
     if (here && params.purpose === "save") {
       buttons.push(ui.button(T.saveHere, function () {
         var now = new Date();
-        var name = "Liste " + now.toISOString().slice(0, 16).replace("T", " ").replace(":", "h") + ".m3u";
+        var two = function (n) { return String(n).padStart(2, "0"); };
+        var name = "Liste " + now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) + " " +
+                   two(now.getHours()) + "h" + two(now.getMinutes()) + ".m3u";
         var file = folderOf(params.path) + "\\" + name;
         var answer = nav.library.savePlaylist(file.replace("\\\\", "\\"));
         if (answer === "0") ui.say(T.saved(name));

@@ -239,6 +239,54 @@ TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
 }
 
+TEST_F(Portal, ThePlayListsEntriesMoveAndGoAndTheListIsSavedAndLoadedAgain) {
+    startWithMusic();
+    form->mainView().evalSync(
+        "nav.library.sendToPlaylist('ALBUM', nav.library.parents('ALBUM', 'AUDIOFILE', 20, '0', 0, "
+        "'').rows[0].IDENT);"
+        "router.go('playlist', {}); 0");
+    const auto titles = [&] {
+        return value("Array.from(document.querySelectorAll('.row .name')).map(e => e.textContent)");
+    };
+    ASSERT_EQ(titles(), json({"Premier", "L'été à l'ombre", "Troisième"}));
+    press(MSG_VLM_LM_DOWN);
+    EXPECT_EQ(lit(), "Premier");
+    press(MSG_VLM_LM_RIGHT);
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "\u25BC");
+    press(MSG_VLM_LM_ACTION);  // Premier after the next one
+    EXPECT_EQ(titles(), json({"L'été à l'ombre", "Premier", "Troisième"}));
+    press(MSG_VLM_LM_DOWN);
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "\u2715");
+    press(MSG_VLM_LM_ACTION);  // Premier removed
+    EXPECT_EQ(titles(), json({"L'été à l'ombre", "Troisième"}));
+    press(MSG_VLM_LM_LEFT);
+    press(MSG_VLM_LM_LEFT);
+    EXPECT_EQ(lit(), "\u25B2");
+    press(MSG_VLM_LM_ACTION);  // Troisième first
+    EXPECT_EQ(titles(), json({"Troisième", "L'été à l'ombre"}));
+
+    // Saved into a folder chosen with the remote, cleared, then loaded back from the file.
+    form->mainView().evalSync("router.go('chooser', {purpose: 'save', path: 'C:/'}); 0");
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Enregistrer ici");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "playlist"; }, 5s)) << screen();
+    std::vector<fs::path> lists;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".m3u") lists.push_back(entry.path());
+    ASSERT_EQ(lists.size(), 1u);
+    form->mainView().evalSync(
+        "nav.library.clearPlaylist(); router.go('chooser', {purpose: 'load', path: 'C:/'}); 0");
+    form->mainView().evalSync(
+        "ui.highlight.set(Array.from(document.querySelectorAll('.card')).find(c => "
+        "c.textContent.endsWith('.m3u'))); 0");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "playlist"; }, 5s)) << screen();
+    EXPECT_EQ(titles(), json({"Troisième", "L'été à l'ombre"}));
+}
+
 TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
     const fs::path folder = dir / "videos" / "Films";
     fs::create_directories(folder);
