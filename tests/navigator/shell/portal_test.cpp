@@ -386,7 +386,7 @@ TEST_F(Portal, Screenshots) {
         ASSERT_TRUE(viewIs(width, height)) << gtk_widget_get_allocated_width(form->mainView().widget()) << "x"
                                            << gtk_widget_get_allocated_height(form->mainView().widget());
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        form->mainView().evalSync("player.stop(); delphi_LaunchVelmotv(); 0");
+        form->mainView().evalSync("player.stop(); delphi_LaunchVelmotv(); ui.say(T.welcome); 0");
         shoot("home-" + size + ".png");
         form->mainView().evalSync("router.go('music', {view: 'ALBUM'}); 0");
         press(MSG_VLM_LM_RIGHT);
