@@ -307,7 +307,8 @@ var scanner = (function () {
       progress(100);
       bar = null;
       if (!ok) ui.say(T.scanFailed, true);
-      else ui.say(T.scanned(nav.library.configure("ALBUM", "AUDIOFILE")));
+      else if (kind === "Audio") ui.say(T.scanned(nav.library.configure("ALBUM", "AUDIOFILE")));
+      else ui.say(T.scannedFolders(nav.library.configure("DIRECTORY", kind === "Video" ? "VIDEOFILE" : "PICTUREFILE")));
       done();
     }, 60);
   }
@@ -530,12 +531,14 @@ router.define("musicFolder", {
   render: function (main, params, saved) {
     var rows = nav.library.directory(params.path, "MUSIC");
     var up = parentOf(params.path);
-    heading(main, [
-      ui.button("..", function () { router.go("musicFolder", { path: up }); }),
-      ui.button(T.addThisFolder, function () {
+    var buttons = [ui.button("..", function () { router.go("musicFolder", { path: up }); })];
+    // Only a real folder can be added, not the list of drives or places.
+    if (/^[A-Za-z]:/.test(params.path)) {
+      buttons.push(ui.button(T.addThisFolder, function () {
         scanner.run("Audio", params.path, function () { router.refresh(); });
-      })
-    ]);
+      }));
+    }
+    heading(main, buttons);
     if (!rows.length) {
       emptyState(main, T.emptyFolder);
       return;
