@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigator/bridge/PageCallback.h"
+#include "navigator/dialogs/TDmLang.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
@@ -252,6 +253,8 @@ private:
     ShellEnvironment env_;
     std::vector<std::string> args_;
     std::unique_ptr<library::LibraryEngine> library_;
+    // The language table: after the library, whose files it reads through.
+    std::unique_ptr<dialogs::TDmLang> lang_;
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
     // The sound: after the library, whose CD player the reports read, so that they go first.

@@ -10,6 +10,8 @@
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/ShellGeometry.h"
 #include "navigator/shell/TnavForm.h"
+
+#include "navigator/dialogs/TProgressAddMediaForm.h"
 #include "navigator/web/MediaScheme.h"
 #include "navigator/web/PageBridge.h"
 #include "navigator/web/PageBridgeProtocol.h"
@@ -54,8 +56,21 @@ void TnavForm::createLibrary() {
     options.trace = trace;
     options.callMainPage = [this](const std::string& script) { CallMainPage(script); };
     options.parseResultInXml = settings_.ParseResultInXml;
+    options.langText = [this](std::string_view ident, std::string_view fallback) {
+        return lang_ ? lang_->GetLangText(ident, fallback) : std::string(fallback);
+    };
+    // A scan asked for with its window ("2") shows it, over this window.
+    options.makeProgressWindow = [this]() -> std::unique_ptr<library::ProgressView> {
+        auto window = std::make_unique<dialogs::TProgressAddMediaForm>(*library_->mediabib);
+        window->set_transient_for(*this);
+        return window;
+    };
     library_ = std::make_unique<library::LibraryEngine>(library::buildLibraryEngine(
         env_.drives, env_.registry, env_.folders.programFolder, std::move(options)));
+    lang_ = std::make_unique<dialogs::TDmLang>(env_.folders.programFolder, *library_->files,
+                                               [this](std::string_view why) { LogWrite(why); });
+    lang_->DataModuleCreate();
+    lang_->SetCurrentLanguage(settings_.languageCode);
     libraryScanning = [this] { return library_->mediabib->ScanRunning(); };
     createSound();
     bridge_ = std::make_unique<BridgeConnection>(*this);

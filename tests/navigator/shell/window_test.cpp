@@ -2,13 +2,33 @@
 // the close handshake.
 
 #include "ShellFixture.h"
+#include "navigator/library/LibraryQueries.h"
+#include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/ShellGeometry.h"
+#include "support/Mp3Fixture.h"
 
 namespace vlm::shell {
 namespace {
 
 using namespace testing;
+
+// A page's scan with progress mode "2" shows the progress window, which goes when the scan ends.
+TEST_F(MainWindow, APagesScanWithItsWindowShowsTheProgressWindow) {
+    for (int n = 1; n <= 3; ++n)
+        test::writeFile(
+            dir / "music" / ("0" + std::to_string(n) + ".mp3"),
+            test::id3v2Tag({{"TIT2", test::textFrame("Titre " + std::to_string(n))}}) + test::mpegFrames(20));
+    start();
+    showOwnNavigatorPage("scan.html", "<meta name='VLMINTERFACE' content='IVELMOTV'>");
+    form->mainView().evalSync("window.external.delphi_MBAddAudio('C:/music', '1', '2'); 0");
+    EXPECT_EQ(count("TProgressAddMediaForm.Start.Begin"), 1);
+    EXPECT_EQ(count("TProgressAddMediaForm.Start.End"), 1);
+    EXPECT_EQ(form->library().Queries().delphi_MBConfigure("ARTIST", "AUDIOFILE"), "0011");
+    // Nothing of it is left on the screen.
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+        EXPECT_FALSE(w->get_title() == "Progression" && w->get_mapped());
+}
 
 TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
     start();

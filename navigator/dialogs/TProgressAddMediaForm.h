@@ -1,0 +1,43 @@
+#pragma once
+// The window a scan shows its progress in: a bar along the top and the current file's name below it in
+// large white type. Always on top, no modal grab: the scan runs on the interface thread and lets the
+// window, the page and the rest of the program handle their events at each file and folder. Closing it
+// during a scan asks the scan to stop; the window stays until the scan has stopped.
+
+#include <gtkmm.h>
+
+#include "navigator/library/TVlmmediabib.h"
+
+namespace vlm::dialogs {
+
+class TProgressAddMediaForm : public Gtk::Window, public library::ProgressView {
+public:
+    static constexpr int kWidth = 418, kHeight = 184;
+
+    explicit TProgressAddMediaForm(library::TVlmmediabib& engine);
+
+    void SetCaption(const std::string& caption) override;
+    void SetMaximum(int maximum) override;
+    void SetPosition(int position) override;
+    void ShowText(const std::string& text) override;
+    void ProcessMessages() override;
+    void Close() override;
+
+    double fraction() const { return PGB_.get_fraction(); }
+    std::string text() const { return LabFileName_.get_buffer()->get_text(); }
+    bool closed() const { return closed_; }
+
+private:
+    bool on_delete_event(GdkEventAny* event) override;
+    void showBar();
+
+    library::TVlmmediabib& engine_;
+    Gtk::Box box_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::ProgressBar PGB_;
+    Gtk::TextView LabFileName_;
+    int maximum_ = 0;
+    int position_ = 0;
+    bool closed_ = false;
+};
+
+}  // namespace vlm::dialogs
