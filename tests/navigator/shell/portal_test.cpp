@@ -335,15 +335,22 @@ TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBAddAudio.begin"), 1);
 }
 
-// The screens the README shows, at the two sizes of most television sets, written into the build.
+// The screens the README shows, at the two sizes of most television sets, written into the build; at
+// those and at 3840x2160 nothing on them scrolls.
 TEST_F(Portal, Screenshots) {
     makePictures("Vacances au bord de la mer", 8, 320, 240);
     makePictures("Anniversaire", 4, 320, 240);
     startWithMusic();
     form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
     fs::create_directories(VLM_SCREENSHOT_DIR);
+    int width = 0;
     auto shoot = [&](const std::string& file) {
-        waitUntil([] { return false; }, 700ms);  // images decoded, transitions over
+        waitUntil([] { return false; }, 700ms);  // images decoded
+        EXPECT_TRUE(
+            value("document.scrollingElement.scrollHeight <= innerHeight && "
+                  "document.scrollingElement.scrollWidth <= innerWidth"))
+            << file;
+        if (width > 1920) return;
         bool done = false;
         struct Shot {
             std::string file;
@@ -364,7 +371,9 @@ TEST_F(Portal, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return done; }, 10s));
         EXPECT_TRUE(fs::exists(shot.file)) << shot.file;
     };
-    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    for (const auto& [viewWidth, height] :
+         {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        width = viewWidth;
         SCOPED_TRACE(width);
         form->unmaximize();
         // The view is the window less its frame: the window is grown until the view has the size.
@@ -403,8 +412,6 @@ TEST_F(Portal, Screenshots) {
         press(MSG_VLM_LM_RIGHT);
         press(MSG_VLM_LM_ACTION);
         shoot("pictures-" + size + ".png");
-        // Nothing is cut off or scrolled: the fixed screens fit.
-        EXPECT_TRUE(value("document.scrollingElement.scrollHeight <= innerHeight"));
     }
 }
 
