@@ -307,14 +307,8 @@ void Clavier::switchLayout() {
 }
 
 void Clavier::loadTypedUrls() {
-    typedUrls_.clear();
+    typedUrls_ = platform::readTypedUrls(registry_);
     selectedUrl_.reset();
-    // A missing key is an empty list.
-    const auto key = platform::RegKey::open(registry_, platform::RootKey::CurrentUser, kTypedUrlsKey, false);
-    for (int n = 1; key && n <= kTypedUrlsMax; ++n) {
-        const std::optional<std::string> url = key->readString("Url" + std::to_string(n));
-        if (url && !url->empty()) typedUrls_.push_back(*url);
-    }
 }
 
 void Clavier::stepTypedUrl(int step) {

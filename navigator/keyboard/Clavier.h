@@ -10,6 +10,7 @@
 
 #include "navigator/keyboard/KeyNeighbours.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/registry/TypedUrls.h"
 
 namespace vlm::keyboard {
 
@@ -86,8 +87,8 @@ public:
 class Clavier {
 public:
     // The registry key of the typed-address list.
-    static constexpr std::string_view kTypedUrlsKey = "\\Software\\Microsoft\\Internet Explorer\\TypedURLs";
-    static constexpr int kTypedUrlsMax = 25;
+    static constexpr std::string_view kTypedUrlsKey = platform::kTypedUrlsKey;
+    static constexpr int kTypedUrlsMax = platform::kTypedUrlsMax;
 
     Clavier(KeyboardHost& host, platform::RegistryStore& registry);
 
