@@ -34,6 +34,8 @@ void TnavForm::buildLayout() {
     statusBar_.pack_end(progress_, Gtk::PACK_EXPAND_WIDGET);
     progress_.set_valign(Gtk::ALIGN_CENTER);
     root_.pack_start(topStrip_, Gtk::PACK_SHRINK);
+    buildMenuPanel();
+    root_.pack_start(menuPanel_, Gtk::PACK_SHRINK);
     root_.pack_start(banner_, Gtk::PACK_SHRINK);
     root_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
     root_.pack_start(mainPanel_, Gtk::PACK_EXPAND_WIDGET);
@@ -47,7 +49,11 @@ void TnavForm::buildLayout() {
         ".vlm-tab label { color: inherit; }"
         ".vlm-tab.vlm-lit-active { background: #EAFAAB; color: red; }"
         ".vlm-tab.vlm-lit-other { background: #EAFAAB; color: blue; }"
-        ".vlm-tabpanel { background: black; }");
+        ".vlm-tabpanel { background: black; }"
+        ".vlm-menu-title { background-image: linear-gradient(to right, #0a246a, #a6caf0); color: white; }"
+        ".vlm-title-button { font-family: Arial, \"Liberation Sans\", sans-serif; font-weight: bold;"
+        " color: white; }"
+        ".vlm-title-button:hover, .vlm-title-button:active { color: yellow; }");
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     banner_.onClick = [this](int n) {

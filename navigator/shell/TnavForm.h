@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigator/bridge/PageCallback.h"
+#include "navigator/dialogs/SmallDialogs.h"
 #include "navigator/dialogs/TDmLang.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
@@ -21,6 +22,7 @@
 #include "navigator/shell/LaunchSwitch.h"
 #include "navigator/shell/PlayerReports.h"
 #include "navigator/shell/Settings.h"
+#include "navigator/shell/ShellMenus.h"
 #include "navigator/shell/Tlogform.h"
 #include "navigator/shell/TraceLog.h"
 #include "navigator/shell/TvlmBrowserList.h"
@@ -52,7 +54,7 @@ struct ShellEnvironment {
 class BridgeConnection;
 class Downloads;
 
-class TnavForm : public Gtk::Window, private CommandHost {
+class TnavForm : public Gtk::Window, private CommandHost, private MenuActionHost {
 public:
     // FormCreate: settings read, program folder set; nothing shown yet.
     TnavForm(ShellEnvironment env, std::vector<std::string> args);
@@ -60,6 +62,13 @@ public:
 
     // Start-up once the window is on screen: start page written and loaded, launch switch pending.
     void FormShow();
+
+    // --- the drop-down menus for mouse users
+    // Runs a menu action by its name, as its menu item does.
+    void runMenu(std::string_view action);
+    bool menuPanelShown() const { return menuPanel_.get_visible(); }
+    // The address dialog, made at the first use and used again.
+    dialogs::TSaisieUrlForm& addressDialog();
 
     // --- browser views
     TvlmBrowserList& browsers() { return browsers_; }
@@ -279,6 +288,34 @@ private:
 
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox topStrip_;
+    // The drop-down menu panel: a title bar with its buttons, and the menu bar.
+    void buildMenuPanel();
+    void applyMenuSettings();
+    Gtk::EventBox menuPanel_;
+    Gtk::Box menuBox_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box menuTitle_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label menuLabel_;
+    Gtk::Button minimiseButton_, maximiseButton_, closeButton_;
+    Gtk::MenuBar menuBar_;
+    sigc::connection topEdge_;
+    std::unique_ptr<dialogs::TSaisieUrlForm> addressDialog_;
+    // MenuActionHost
+    void setHook(bool on) override;
+    std::optional<std::string> askAddress() override;
+    void showAboutBox() override;
+    void showOptions() override;
+    void showAddToLibrary() override;
+    void showClearLibrary() override;
+    std::optional<std::string> chooseListToOpen() override;
+    std::optional<std::string> chooseListToSave() override;
+    void loadPlayList(const std::string& file) override;
+    void savePlayList(const std::string& file) override;
+    void selectMainTableSet() override;
+    void openInNewTab(const std::string& address) override;
+    void closeMainWindow() override;
+    bool currentPageIsNavigatorPage() override;
+    void callMainPage(const std::string& script) override;
+    std::optional<std::string> chooseList(bool save);
     Banner banner_;
     Gtk::Notebook tabs_;
     Gtk::Box mainPanel_{Gtk::ORIENTATION_VERTICAL};

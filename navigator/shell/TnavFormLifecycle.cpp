@@ -171,6 +171,7 @@ void TnavForm::FormShow() {
     savedScreenSaver_ = env_.screenSaver.active();
     env_.screenSaver.setActive(false);
     readShowSettings(env_.registry, settings_);
+    applyMenuSettings();
     logForm_ = std::make_unique<Tlogform>(env_.log);
     pictures_ = std::make_unique<InterfacePictures>(env_.folders.resourceFolder / "ResInterface.gresource");
     LogWrite("AppPath=" + env_.folders.programFolder);

@@ -13,6 +13,28 @@ namespace {
 
 using namespace testing;
 
+// The menu's actions in the real window: the about action is the navigator page's, an address typed
+// in the address dialog opens in a tab.
+TEST_F(MainWindow, MenuActionsReachThePageAndTheAddressDialogOpensATab) {
+    start();
+    EXPECT_FALSE(form->menuPanelShown());
+    form->runMenu("AcAbout");
+    EXPECT_EQ(count("execute : delphiMsg_AboutBox()"), 1);
+    dialogs::TSaisieUrlForm& dialog = form->addressDialog();
+    const std::string address = pages().url("plain.html");
+    Glib::signal_timeout().connect(
+        [&] {
+            if (!dialog.get_mapped()) return true;
+            dialog.addressBox().get_entry()->set_text(address);
+            dialog.response(Gtk::RESPONSE_OK);
+            return false;
+        },
+        50);
+    form->runMenu("AcBrowseUrl");
+    ASSERT_EQ(form->browsers().Count(), 2);
+    EXPECT_TRUE(waitUntil([&] { return loaded(1) && uri(1) == address; })) << uri(1);
+}
+
 // A page's scan with progress mode "2" shows the progress window, which goes when the scan ends.
 TEST_F(MainWindow, APagesScanWithItsWindowShowsTheProgressWindow) {
     for (int n = 1; n <= 3; ++n)

@@ -1,0 +1,219 @@
+// The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
+#include "navigator/library/LibraryEngine.h"
+#include "navigator/library/PlayList.h"
+#include "navigator/library/Tdmml.h"
+#include "navigator/shell/TnavForm.h"
+
+namespace vlm::shell {
+
+void TnavForm::buildMenuPanel() {
+    menuLabel_.set_markup("<b> Velmotv navigator</b>");
+    menuLabel_.set_xalign(0);
+    menuTitle_.pack_start(menuLabel_, Gtk::PACK_EXPAND_WIDGET);
+    for (auto [button, caption] : {std::pair{&minimiseButton_, "_"}, std::pair{&maximiseButton_, "\u25A1"},
+                                   std::pair{&closeButton_, "X"}}) {
+        button->set_label(caption);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->get_style_context()->add_class("vlm-title-button");
+        menuTitle_.pack_start(*button, Gtk::PACK_SHRINK);
+    }
+    minimiseButton_.signal_clicked().connect([this] { iconify(); });
+    maximiseButton_.signal_clicked().connect([this] {
+        if (is_maximized())
+            unmaximize();
+        else
+            maximize();
+    });
+    closeButton_.signal_clicked().connect([this] { guarded([&] { close(); }); });
+    menuTitle_.get_style_context()->add_class("vlm-menu-title");
+    for (const Menu& menu : shellMenus()) {
+        auto* top = Gtk::make_managed<Gtk::MenuItem>(std::string(menu.caption), true);
+        auto* items = Gtk::make_managed<Gtk::Menu>();
+        std::function<void(Gtk::Menu&, const std::vector<MenuItem>&)> fill =
+            [&](Gtk::Menu& into, const std::vector<MenuItem>& list) {
+                for (const MenuItem& item : list) {
+                    if (item.caption.empty() && item.action.empty()) {
+                        into.append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
+                        continue;
+                    }
+                    auto* entry = Gtk::make_managed<Gtk::MenuItem>(std::string(item.caption), true);
+                    entry->set_data("vlm-ident", const_cast<char*>(item.ident.data()));
+                    if (!item.submenu.empty()) {
+                        auto* sub = Gtk::make_managed<Gtk::Menu>();
+                        fill(*sub, item.submenu);
+                        entry->set_submenu(*sub);
+                    } else if (!item.action.empty()) {
+                        const std::string action(item.action);
+                        entry->signal_activate().connect([this, action] { runMenu(action); });
+                    }
+                    into.append(*entry);
+                }
+            };
+        fill(*items, menu.items);
+        top->set_submenu(*items);
+        top->set_data("vlm-ident", const_cast<char*>(menu.ident.data()));
+        top->set_visible(menu.visible);
+        top->set_no_show_all(!menu.visible);
+        menuBar_.append(*top);
+    }
+    menuBox_.pack_start(menuTitle_, Gtk::PACK_SHRINK);
+    menuBox_.pack_start(menuBar_, Gtk::PACK_SHRINK);
+    menuPanel_.add(menuBox_);
+    // A press on the panel or its title drags the window.
+    menuPanel_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    menuPanel_.signal_button_press_event().connect([this](GdkEventButton* press) {
+        if (press->button != 1) return false;
+        begin_move_drag(static_cast<int>(press->button), static_cast<int>(press->x_root),
+                        static_cast<int>(press->y_root), press->time);
+        return true;
+    });
+    // It goes again once the pointer is below it.
+    menuPanel_.signal_leave_notify_event().connect([this](GdkEventCrossing* leave) {
+        if (leave->y >= menuPanel_.get_allocated_height()) menuPanel_.hide();
+        return false;
+    });
+    menuPanel_.show_all();
+    menuPanel_.hide();
+    menuPanel_.set_no_show_all(true);
+}
+
+void TnavForm::applyMenuSettings() {
+    // Without the setting the top edge has no handler and the menu never drops down.
+    topEdge_.disconnect();
+    topStrip_.set_size_request(-1, settings_.ShowPcMenu ? 2 : 3);
+    menuPanel_.set_size_request(-1, settings_.ShowPcMenu ? 50 : 25);
+    menuBar_.set_visible(settings_.ShowPcMenu);
+    if (settings_.ShowPcMenu) {
+        topStrip_.add_events(Gdk::ENTER_NOTIFY_MASK);
+        topEdge_ = topStrip_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+            if (!menuPanel_.get_visible() && pointerVisible_) menuPanel_.show();
+            return false;
+        });
+    }
+    // The captions in the navigator's language.
+    for (Gtk::Widget* top : menuBar_.get_children()) {
+        auto* item = dynamic_cast<Gtk::MenuItem*>(top);
+        if (!item) continue;
+        std::function<void(Gtk::MenuItem&)> caption = [&](Gtk::MenuItem& entry) {
+            if (const auto* ident = static_cast<const char*>(entry.get_data("vlm-ident")); ident && *ident)
+                entry.set_label(lang_->GetLangText(ident, entry.get_label().raw()));
+            if (Gtk::Menu* sub = entry.get_submenu())
+                for (Gtk::Widget* child : sub->get_children())
+                    if (auto* subItem = dynamic_cast<Gtk::MenuItem*>(child)) caption(*subItem);
+        };
+        caption(*item);
+    }
+}
+
+void TnavForm::runMenu(std::string_view action) {
+    guarded([&] { runMenuAction(action, *this); });
+}
+
+dialogs::TSaisieUrlForm& TnavForm::addressDialog() {
+    if (!addressDialog_)
+        addressDialog_ = std::make_unique<dialogs::TSaisieUrlForm>(
+            env_.registry, [this](std::string_view ident, std::string_view fallback) {
+                return lang_ ? lang_->GetLangText(ident, fallback) : std::string(fallback);
+            });
+    return *addressDialog_;
+}
+
+void TnavForm::setHook(bool on) {
+    if (on)
+        installMessageHook();
+    else
+        removeMessageHook();
+}
+
+std::optional<std::string> TnavForm::askAddress() {
+    return addressDialog().ask(*this);
+}
+
+void TnavForm::showAboutBox() {
+    auto read = [this](const char* name, const char* fallback) {
+        const auto key =
+            platform::RegKey::open(env_.registry, platform::RootKey::CurrentUser, kNavigatorKey, false);
+        const std::optional<std::string> value = key ? key->readString(name) : std::nullopt;
+        return value && !value->empty() ? *value : std::string(fallback);
+    };
+    dialogs::TAboutBox about(
+        pictures_ ? pictures_->LoadInterfacePicture("LOGOVLM_UP") : Glib::RefPtr<Gdk::Pixbuf>(),
+        read("HomePage", "https://www.velmo.tv/"), read("Webmaster", "webmaster@velmo.tv"),
+        [](const std::string& address) { dialogs::openWithDesktop(address); });
+    about.set_transient_for(*this);
+    about.set_modal(true);
+    about.run();
+}
+
+// The dialogs of the library and the options are not there yet: said in the trace.
+void TnavForm::showOptions() {
+    LogWrite("TnavForm.AcZuzorizIdudoduvoOption : the options dialog is not available yet");
+}
+
+void TnavForm::showAddToLibrary() {
+    LogWrite("TnavForm.AcAddToMediaBib : the library dialog is not available yet");
+}
+
+void TnavForm::showClearLibrary() {
+    LogWrite("TnavForm.AcDeleteMediaBib : the library dialog is not available yet");
+}
+
+std::optional<std::string> TnavForm::chooseList(bool save) {
+    Gtk::FileChooserDialog chooser(*this, save ? "Enregistrer" : "Ouvrir",
+                                   save ? Gtk::FILE_CHOOSER_ACTION_SAVE : Gtk::FILE_CHOOSER_ACTION_OPEN);
+    chooser.add_button("Annuler", Gtk::RESPONSE_CANCEL);
+    chooser.add_button(save ? "Enregistrer" : "Ouvrir", Gtk::RESPONSE_OK);
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name("fichier m3u (*.m3u)");
+    filter->add_pattern("*.m3u");
+    chooser.add_filter(filter);
+    if (save) {
+        chooser.set_current_name("newlist.m3u");
+        chooser.set_do_overwrite_confirmation(true);
+    }
+    if (chooser.run() != Gtk::RESPONSE_OK) return std::nullopt;
+    std::filesystem::path file = chooser.get_filename();
+    if (file.extension().empty()) file += ".m3u";
+    std::optional<std::string> windows = env_.drives.toWindows(file);
+    if (!windows) LogWrite("TnavForm.chooseList : " + file.string() + " is on no drive");
+    return windows;
+}
+
+std::optional<std::string> TnavForm::chooseListToOpen() {
+    return chooseList(false);
+}
+
+std::optional<std::string> TnavForm::chooseListToSave() {
+    return chooseList(true);
+}
+
+void TnavForm::loadPlayList(const std::string& file) {
+    library().Playlist().delphi_PLLoadPlaylist(file, true);
+}
+
+void TnavForm::savePlayList(const std::string& file) {
+    library().Playlist().delphi_PLSavePlaylist(file);
+}
+
+void TnavForm::selectMainTableSet() {
+    library_->dm->SelectTableSet(false);
+}
+
+void TnavForm::openInNewTab(const std::string& address) {
+    const int view = OpenPopupView();
+    if (view >= 0) NavigateTo(view, address);
+}
+
+void TnavForm::closeMainWindow() {
+    close();
+}
+
+bool TnavForm::currentPageIsNavigatorPage() {
+    return CurrentList().IsVelmotv();
+}
+
+void TnavForm::callMainPage(const std::string& script) {
+    CallMainPage(std::string_view(script));
+}
+
+}  // namespace vlm::shell
