@@ -67,6 +67,8 @@ public:
     // Runs a menu action by its name, as its menu item does.
     void runMenu(std::string_view action);
     bool menuPanelShown() const { return menuPanel_.get_visible(); }
+    // The tab strip's context menu: "Fermer" closes the current tab.
+    Gtk::Menu& tabMenu() { return tabMenu_; }
     // The address dialog, made at the first use and used again.
     dialogs::TSaisieUrlForm& addressDialog();
 
@@ -297,6 +299,7 @@ private:
     Gtk::Label menuLabel_;
     Gtk::Button minimiseButton_, maximiseButton_, closeButton_;
     Gtk::MenuBar menuBar_;
+    Gtk::Menu tabMenu_;
     sigc::connection topEdge_;
     std::unique_ptr<dialogs::TSaisieUrlForm> addressDialog_;
     // MenuActionHost

@@ -75,6 +75,19 @@ void TnavForm::buildMenuPanel() {
     menuPanel_.show_all();
     menuPanel_.hide();
     menuPanel_.set_no_show_all(true);
+
+    auto* closeTab = Gtk::make_managed<Gtk::MenuItem>("Fermer");
+    closeTab->signal_activate().connect([this] { guarded([&] { actionFocusClosePopUp(); }); });
+    tabMenu_.append(*closeTab);
+    tabMenu_.show_all();
+    tabs_.add_events(Gdk::BUTTON_PRESS_MASK);
+    tabs_.signal_button_press_event().connect(
+        [this](GdkEventButton* press) {
+            if (press->button != 3) return false;
+            tabMenu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(press));
+            return true;
+        },
+        false);
 }
 
 void TnavForm::applyMenuSettings() {

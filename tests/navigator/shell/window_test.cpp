@@ -33,6 +33,12 @@ TEST_F(MainWindow, MenuActionsReachThePageAndTheAddressDialogOpensATab) {
     form->runMenu("AcBrowseUrl");
     ASSERT_EQ(form->browsers().Count(), 2);
     EXPECT_TRUE(waitUntil([&] { return loaded(1) && uri(1) == address; })) << uri(1);
+    // The tab strip's "Fermer" closes it.
+    auto items = form->tabMenu().get_children();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(dynamic_cast<Gtk::MenuItem*>(items[0])->get_label(), "Fermer");
+    dynamic_cast<Gtk::MenuItem*>(items[0])->activate();
+    EXPECT_TRUE(waitUntil([&] { return form->browsers().Count() == 1; }));
 }
 
 // A page's scan with progress mode "2" shows the progress window, which goes when the scan ends.
