@@ -7,6 +7,7 @@
 
 #include "navigator/library/TableDefs.h"
 #include "navigator/library/Tdmml.h"
+#include "platform/drives/FileSystem.h"
 
 namespace vlm::bench {
 
@@ -72,6 +73,14 @@ inline void fillLibrary(Tdmml& dm) {
         media.post();
     }
     dm.SaveAll();
+}
+
+// The same library written as the table files of a program folder, where a main window then opens it.
+inline void fillLibraryIn(const platform::DriveMap& drives, const std::string& programFolder) {
+    platform::FileSystem files(drives);
+    Tdmml dm(programFolder, files, nullptr);
+    dm.DataModuleCreate();
+    fillLibrary(dm);
 }
 
 }  // namespace vlm::bench

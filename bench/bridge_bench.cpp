@@ -68,12 +68,7 @@ int main(int argc, char** argv) {
     setenv("GDK_BACKEND", "x11", 1);
     Gtk::Main kit(argc, argv);
     bench::BenchEnvironment env("bridge_bench");
-    {
-        platform::FileSystem files(env.drives);
-        library::Tdmml dm(env.folders.programFolder, files, nullptr);
-        dm.DataModuleCreate();
-        bench::fillLibrary(dm);
-    }
+    bench::fillLibraryIn(env.drives, env.folders.programFolder);
     const std::string head = "<meta name='VELMOTV' content='" + std::string(spatial::kNavigatorPageMarker) +
                              "'><meta name='VLMINTERFACE' content='IVELMOTV'><script>let got = 0;"
                              "function delphiMsg_PLNbItems(n) { got += n.length; }"

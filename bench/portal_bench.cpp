@@ -24,6 +24,7 @@
 #include "BenchLibrary.h"
 #include "BenchWindow.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "support/EncodedMp3.h"
 #include "support/Mp3Fixture.h"
 #include "support/audio/Recorder.h"
 
@@ -50,24 +51,13 @@ gboolean onDraw(GtkWidget*, cairo_t*, gpointer) {
 // A tone of ten seconds as LAME writes it, tagged as a title of its own album.
 bool writeTitle(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    const fs::path raw = file.parent_path() / "tone.raw.mp3";
-    const std::string command =
-        "gst-launch-1.0 -q audiotestsrc num-buffers=430 wave=sine freq=440 volume=0.5 ! "
-        "audio/x-raw,rate=44100,channels=2 ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink "
-        "location='" +
-        raw.string() + "'";
-    if (std::system(command.c_str()) != 0) return false;
-    std::ifstream in(raw, std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    fs::remove(raw);
     std::ofstream(file, std::ios::binary) << test::id3v2Tag({{"TIT2", test::utf8TextFrame("Titre réel")},
                                                              {"TPE1", test::utf8TextFrame("Artiste réel")},
                                                              {"TALB", test::utf8TextFrame("Album Réel")},
                                                              {"TRCK", test::utf8TextFrame("1")}},
                                                             4)
-                                          << body;
-    return !body.empty();
+                                          << test::toneMp3();
+    return !test::toneMp3().empty();
 }
 
 }  // namespace
@@ -77,12 +67,7 @@ int main(int argc, char** argv) {
     setenv("GDK_BACKEND", "x11", 1);
     Gtk::Main kit(argc, argv);
     bench::BenchEnvironment env("portal_bench");
-    {
-        platform::FileSystem files(env.drives);
-        library::Tdmml dm(env.folders.programFolder, files, nullptr);
-        dm.DataModuleCreate();
-        bench::fillLibrary(dm);
-    }
+    bench::fillLibraryIn(env.drives, env.folders.programFolder);
     if (!writeTitle(env.dir / "real" / "Album Réel" / "01.mp3")) {
         std::fprintf(stderr, "gst-launch-1.0 could not make an MP3\n");
         return 1;

@@ -63,7 +63,6 @@ void TProgressAddMediaForm::ProcessMessages() {
 void TProgressAddMediaForm::Close() {
     // A close while the scan still runs (it cannot be let go on its own) stops it.
     if (engine_.ScanRunning()) engine_.Abort();
-    closed_ = true;
     hide();
 }
 

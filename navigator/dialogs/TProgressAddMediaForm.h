@@ -25,7 +25,6 @@ public:
 
     double fraction() const { return PGB_.get_fraction(); }
     std::string text() const { return LabFileName_.get_buffer()->get_text(); }
-    bool closed() const { return closed_; }
 
 private:
     bool on_delete_event(GdkEventAny* event) override;
@@ -37,7 +36,6 @@ private:
     Gtk::TextView LabFileName_;
     int maximum_ = 0;
     int position_ = 0;
-    bool closed_ = false;
 };
 
 }  // namespace vlm::dialogs

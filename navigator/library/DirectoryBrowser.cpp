@@ -138,8 +138,7 @@ void DirectoryBrowser::ensureShellFolders() {
     }};
     for (const auto& [value, xdgName, fallback] : kFolders) {
         try {
-            if (ctx_.registry.valueExists(platform::RootKey::CurrentUser, kShellFolders, std::string(value)))
-                continue;
+            if (ctx_.registry.valueExists(platform::RootKey::CurrentUser, kShellFolders, value)) continue;
             const auto folder = UserFolder(xdgName, fallback);
             if (!folder) continue;
             const platform::DriveMap& drives = ctx_.files.drives();
@@ -152,8 +151,7 @@ void DirectoryBrowser::ensureShellFolders() {
             }
             if (!windows) continue;
             ctx_.registry.createKey(platform::RootKey::CurrentUser, kShellFolders);
-            ctx_.registry.writeString(platform::RootKey::CurrentUser, kShellFolders, std::string(value),
-                                      *windows);
+            ctx_.registry.writeString(platform::RootKey::CurrentUser, kShellFolders, value, *windows);
         } catch (const std::exception&) {
             // Without the value its entry is left out, as for any registry failure.
         }

@@ -25,15 +25,6 @@ struct Server {
     std::function<bool(WebKitWebView*)> trusted;
 };
 
-std::string escapedPath(const std::string& windows) {
-    std::string path = windows;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    char* escaped = g_uri_escape_string(path.c_str(), "/:", FALSE);
-    std::string out(escaped);
-    g_free(escaped);
-    return out;
-}
-
 Server& server() {
     static Server the;
     return the;
@@ -165,43 +156,6 @@ void respondWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
     respond(request, body, length, contentType(file), range ? 206 : 200, headers);
 }
 
-// The Windows-form name an address's path stands for ("C:/A%20B/x.mp3" is C:\A B\x.mp3).
-std::optional<std::string> windowsPathOf(std::string_view escapedPath) {
-    std::string rest(escapedPath.substr(0, escapedPath.find_first_of("?#")));
-    char* unescaped = g_uri_unescape_string(rest.c_str(), nullptr);
-    if (!unescaped) return std::nullopt;
-    std::string windows(unescaped);
-    g_free(unescaped);
-    std::replace(windows.begin(), windows.end(), '/', '\\');
-    return windows;
-}
-
-// The host file of a Windows-form name, when it is a file inside its drive's folder.
-std::optional<fsys::path> hostFile(const platform::DriveMap& drives, const std::string& windows,
-                                   std::string& why) {
-    const std::optional<fsys::path> host = drives.toHost(windows);
-    const std::optional<fsys::path> root =
-        windows.size() >= 2 && windows[1] == ':' ? drives.hostRoot(windows[0]) : std::nullopt;
-    if (!host || !root) {
-        why = windows + " is on no drive";
-        return std::nullopt;
-    }
-    std::error_code ec;
-    const fsys::path real = fsys::canonical(*host, ec);
-    if (ec || !fsys::is_regular_file(real, ec)) {
-        why = windows + " does not exist";
-        return std::nullopt;
-    }
-    // Links included, the file must be inside its drive's folder.
-    const fsys::path top = fsys::canonical(*root, ec);
-    const auto [end, inside] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
-    if (ec || end != top.end()) {
-        why = windows + " leads outside its drive";
-        return std::nullopt;
-    }
-    return real;
-}
-
 // What a trusted page gets for "?play": the address its audio and video elements play the file from.
 // They take no scheme of ours (only http, https, file, data and blob), and the pages that get media
 // addresses are the program's own files, so the file's own address: the players read it directly and
@@ -257,7 +211,12 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 std::string mediaUri(std::string_view windowsPath) {
-    return std::string(kMediaScheme) + ":///" + escapedPath(std::string(windowsPath));
+    std::string path(windowsPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    char* escaped = g_uri_escape_string(path.c_str(), "/:", FALSE);
+    std::string uri = std::string(kMediaScheme) + ":///" + escaped;
+    g_free(escaped);
+    return uri;
 }
 
 std::optional<fsys::path> mediaFile(const platform::DriveMap& drives, std::string_view uri,
@@ -267,12 +226,37 @@ std::optional<fsys::path> mediaFile(const platform::DriveMap& drives, std::strin
         why = "not a media address";
         return std::nullopt;
     }
-    const std::optional<std::string> windows = windowsPathOf(uri.substr(prefix.size()));
-    if (!windows) {
+    std::string rest(uri.substr(prefix.size()));
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    char* unescaped = g_uri_unescape_string(rest.c_str(), nullptr);
+    if (!unescaped) {
         why = "the address is not a file name";
         return std::nullopt;
     }
-    return hostFile(drives, *windows, why);
+    std::string windows(unescaped);
+    g_free(unescaped);
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    const std::optional<fsys::path> host = drives.toHost(windows);
+    const std::optional<fsys::path> root =
+        windows.size() >= 2 && windows[1] == ':' ? drives.hostRoot(windows[0]) : std::nullopt;
+    if (!host || !root) {
+        why = windows + " is on no drive";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fsys::path real = fsys::canonical(*host, ec);
+    if (ec || !fsys::is_regular_file(real, ec)) {
+        why = windows + " does not exist";
+        return std::nullopt;
+    }
+    // Links included, the file must be inside its drive's folder.
+    const fsys::path top = fsys::canonical(*root, ec);
+    const auto [end, inside] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+    if (ec || end != top.end()) {
+        why = windows + " leads outside its drive";
+        return std::nullopt;
+    }
+    return real;
 }
 
 void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebView*)> trusted) {

@@ -190,24 +190,13 @@ function delphiMsg_MBHardDiskParsing() { vlmSafely(router.refresh)(); }
 function delphiMsg_AboutBox() {}
 function delphiMsg_UpdateNavigator() {}
 
-// window.external is the navigator's side of the close handshake; in any other browser it is missing
-// or empty, and closing must then quietly do nothing.
-function delphiMsg_SYApplicationClose(arg) {
-  try {
-    var external = window.external;
-    if (external && external.delphi_QuitNavigator) external.delphi_QuitNavigator();
-  } catch (e) {
-  }
-}
+// The close handshake: outside the navigator there is nobody to answer, and closing quietly does nothing.
+function delphiMsg_SYApplicationClose(arg) { nav.system.quit(); }
 function delphiMsg_ApplicationClose() {
   try {
     player.stop();
     player.video.close();
   } catch (e) {
   }
-  try {
-    var external = window.external;
-    if (external && external.delphi_ApplicationClosed) external.delphi_ApplicationClosed();
-  } catch (e) {
-  }
+  nav.system.closed();
 }

@@ -6,7 +6,6 @@
 // answers null and the page says so instead of failing.
 var nav = (function () {
   var answers = {};
-  var MIDDLE_DOT = "\u00B7";
 
   function external() {
     try {
@@ -175,8 +174,7 @@ var nav = (function () {
   };
 
   return {
-    MIDDLE_DOT: MIDDLE_DOT, answered: answered, fields: fields, document: document, mediaUrl: mediaUrl,
-    playableUrl: playableUrl,
+    answered: answered, mediaUrl: mediaUrl, playableUrl: playableUrl,
     library: library, system: system
   };
 })();

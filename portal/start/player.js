@@ -201,12 +201,12 @@ var player = (function () {
       else if (name === "info") caption.hidden = !caption.hidden;
       return true;
     }
-    return { open: open, close: close, stop: stop, playing: playing, command: command, element: function () { return element; } };
+    return { open: open, close: close, stop: stop, playing: playing, command: command };
   })();
 
   return {
     audio: audio, video: video, reload: reload, entries: function () { return entries; }, current: current,
-    index: function () { return index; }, name: name, playAt: playAt, playMedia: playMedia, playEntry: playEntry,
+    name: name, playAt: playAt, playMedia: playMedia, playEntry: playEntry,
     stop: stop, next: next, previous: previous, togglePause: togglePause, resume: resume, active: active,
     forward: function () { return seek(SKIP_SECONDS); }, rewind: function () { return seek(-SKIP_SECONDS); },
     onChange: function (f) { listeners.push(f); }

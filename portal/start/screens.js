@@ -170,6 +170,11 @@ PagedView.prototype.before = function (dir) {
   this.render(first, e.vlmPart);
   return true;
 };
+// The first time the screen is shown, the highlight starts on the list rather than on the buttons.
+PagedView.prototype.lightFirst = function (saved) {
+  var first = this.container.querySelector(".focusable");
+  if (saved.focus === undefined && first) ui.highlight.set(first);
+};
 PagedView.prototype.save = function () {
   return { key: this.pager.rows.length ? this.pager.rows[0].IDENT : "0", start: this.pager.start };
 };
@@ -227,25 +232,16 @@ function heading(main, buttons) {
   return bar;
 }
 
-// A grid of one library list with its page label; `saved` brings back the page last shown.
-function libraryGrid(main, screen, load, makeCard, saved) {
-  var grid = ui.el("div", "grid");
+// A library list a page at a time, as a grid of cards or as rows, with its page label; `saved` brings
+// back the page last shown.
+var GRID = { className: "grid", size: PAGE_SIZE, columns: 5 };
+var ROWS = { className: "rows", size: ROWS_PER_PAGE, columns: 1 };
+function libraryList(shape, main, screen, load, make, saved) {
+  var list = ui.el("div", shape.className);
   var label = ui.el("div", "pages");
-  main.appendChild(grid);
+  main.appendChild(list);
   main.appendChild(label);
-  var view = new PagedView(grid, new ui.Pager(PAGE_SIZE, load), 5, makeCard, label);
-  view.restore(saved);
-  view.render();
-  screen.paged = view;
-  return view;
-}
-
-function libraryRows(main, screen, load, makeLine, saved) {
-  var rows = ui.el("div", "rows");
-  var label = ui.el("div", "pages");
-  main.appendChild(rows);
-  main.appendChild(label);
-  var view = new PagedView(rows, new ui.Pager(ROWS_PER_PAGE, load), 1, makeLine, label);
+  var view = new PagedView(list, new ui.Pager(shape.size, load), shape.columns, make, label);
   view.restore(saved);
   view.render();
   screen.paged = view;
@@ -316,8 +312,13 @@ var scanner = (function () {
 })();
 
 // The user's own folder for a kind of media, as Windows names it for the account.
+var shellFoldersAsked = false;
 function userFolder(valueName) {
-  nav.library.directory("DESKTOP", "");  // the navigator fills in the account's folders on first use
+  // The navigator fills in the account's folders the first time its places are listed.
+  if (!shellFoldersAsked) {
+    nav.library.directory("DESKTOP", "");
+    shellFoldersAsked = true;
+  }
   return nav.system.registry("HKEY_CURRENT_USER", SHELL_FOLDERS, valueName);
 }
 
@@ -400,7 +401,7 @@ router.define("music", {
       offerScan(main, "Audio", T.emptyMusic);
       return;
     }
-    libraryGrid(main, self, function (anchor, offset) {
+    var list = libraryList(GRID, main, self, function (anchor, offset) {
       return nav.library.parents(view, "AUDIOFILE", PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       if (view === "ALBUM") {
@@ -418,10 +419,7 @@ router.define("music", {
       });
     }, saved);
     // The first time, the highlight starts on the list rather than on the view buttons.
-    if (saved.focus === undefined) {
-      var first = main.querySelector(".grid .focusable");
-      if (first) ui.highlight.set(first);
-    }
+    list.lightFirst(saved);
   }
 });
 
@@ -439,7 +437,7 @@ function selectionScreen(dataKey, listOf) {
 }
 
 router.define("artist", selectionScreen("ARTIST", function (main, screen, params, saved) {
-  libraryGrid(main, screen, function (anchor, offset) {
+  libraryList(GRID, main, screen, function (anchor, offset) {
     return nav.library.folder("ARTIST", "AUDIOFILE", PAGE_SIZE, anchor, "ARTIST", params.id, "ALBUM", offset);
   }, function (row) {
     return card(row.ALBUM, row.DURATION, function () {
@@ -449,7 +447,7 @@ router.define("artist", selectionScreen("ARTIST", function (main, screen, params
 }));
 
 router.define("genre", selectionScreen("GENRE", function (main, screen, params, saved) {
-  libraryGrid(main, screen, function (anchor, offset) {
+  libraryList(GRID, main, screen, function (anchor, offset) {
     return nav.library.folder("GENRE", "AUDIOFILE", PAGE_SIZE, anchor, "GENRE", params.id, "ARTIST", offset);
   }, function (row) {
     return card(row.ARTIST, "", function () {
@@ -471,7 +469,7 @@ function titleLine(row, number, play, add) {
 }
 
 router.define("album", selectionScreen("ALBUM", function (main, screen, params, saved) {
-  libraryRows(main, screen, function (anchor, offset) {
+  var list = libraryList(ROWS, main, screen, function (anchor, offset) {
     return nav.library.folder("ALBUM", "AUDIOFILE", ROWS_PER_PAGE, anchor, "ALBUM", params.id, "TITLE", offset);
   }, function (row) {
     return titleLine(row, row.TRACKNUMBER, function () {
@@ -481,10 +479,7 @@ router.define("album", selectionScreen("ALBUM", function (main, screen, params, 
       player.reload();
     });
   }, saved);
-  if (saved.focus === undefined) {
-    var first = main.querySelector(".rows .focusable");
-    if (first) ui.highlight.set(first);
-  }
+  list.lightFirst(saved);
 }));
 
 // Folders of the disk, as the navigator lists them: the music of a folder plays in its order.
@@ -523,7 +518,7 @@ function directoryGrid(main, screen, rows, makeCard, saved) {
     start = Math.max(0, Math.min(start, all.length - PAGE_SIZE));
     return { total: all.length, rows: all.slice(start, start + PAGE_SIZE) };
   };
-  return libraryGrid(main, screen, load, makeCard, saved);
+  return libraryList(GRID, main, screen, load, makeCard, saved);
 }
 
 router.define("musicFolder", {
@@ -588,7 +583,7 @@ router.define("playlist", {
       emptyState(main, T.emptyList);
       return;
     }
-    libraryRows(main, self, function (anchor, offset) {
+    libraryList(ROWS, main, self, function (anchor, offset) {
       return nav.library.folder("", "PLAYLIST", ROWS_PER_PAGE, anchor, "", "", "", offset);
     }, function (row) {
       var line = titleLine(row, row.MEDIAINDEX, function () {
@@ -672,7 +667,7 @@ router.define("videos", {
       offerScan(main, "Video", T.emptyVideos);
       return;
     }
-    libraryGrid(main, this, function (anchor, offset) {
+    libraryList(GRID, main, this, function (anchor, offset) {
       return nav.library.parents("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       return card(row.DIRECTORY, row.DATE, function () {
@@ -685,7 +680,7 @@ router.define("videos", {
 router.define("videoFolder", {
   title: function (params) { return T.videos + " › " + params.name; },
   render: function (main, params, saved) {
-    libraryGrid(main, this, function (anchor, offset) {
+    libraryList(GRID, main, this, function (anchor, offset) {
       return nav.library.folder("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
     }, function (row) {
       var name = row.TITLE || row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1);
@@ -720,7 +715,7 @@ router.define("pictures", {
       offerScan(main, "Picture", T.emptyPictures);
       return;
     }
-    libraryGrid(main, this, function (anchor, offset) {
+    libraryList(GRID, main, this, function (anchor, offset) {
       return nav.library.parents("DIRECTORY", "PICTUREFILE", PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       return card(row.DIRECTORY, row.DATE, function () {
@@ -738,7 +733,7 @@ router.define("pictureFolder", {
     heading(main, [ui.button(T.slideshow, function () {
       router.go("picture", { id: params.id, name: params.name, ident: "0", slideshow: true });
     }, ICONS.play)]);
-    libraryGrid(main, this, function (anchor, offset) {
+    var list = libraryList(GRID, main, this, function (anchor, offset) {
       return nav.library.folder("DIRECTORY", "PICTUREFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
     }, function (row) {
       var c = ui.focusable(ui.el("div", "card picture"), function () {
@@ -752,10 +747,7 @@ router.define("pictureFolder", {
       c.appendChild(ui.el("div", "name", pictureName(row)));
       return c;
     }, saved);
-    if (saved.focus === undefined) {
-      var first = main.querySelector(".grid .focusable");
-      if (first) ui.highlight.set(first);
-    }
+    list.lightFirst(saved);
   }
 });
 

@@ -125,7 +125,7 @@ var ui = (function () {
       set(all.length ? all[0] : null);
     }
 
-    return { set: set, get: get, move: move, nearest: nearest, activate: activate, first: first };
+    return { set: set, get: get, move: move, activate: activate, first: first };
   })();
 
   // A list of the library read a page at a time: load(anchor, offset) gives a transfer document for

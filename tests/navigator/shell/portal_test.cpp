@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "ShellFixture.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "support/EncodedMp3.h"
 #include "support/Mp3Fixture.h"
 #include "support/ScopedEnv.h"
 #include "support/audio/Recorder.h"
@@ -22,27 +22,9 @@ using namespace testing;
 using namespace navigatorwindow;
 using nlohmann::json;
 
-// Ten seconds of a tone, encoded as today's encoders do (LAME through GStreamer); the tags are added
-// for each title.
-const std::string& toneMp3() {
-    static const std::string body = [] {
-        test::TempDir tmp;
-        const fs::path file = tmp / "tone.mp3";
-        const std::string command =
-            "gst-launch-1.0 -q audiotestsrc num-buffers=430 wave=sine freq=440 volume=0.5 ! "
-            "audio/x-raw,rate=44100,channels=2 ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink "
-            "location=" +
-            file.string();
-        if (std::system(command.c_str()) != 0) return std::string();
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    return body;
-}
-
 class Portal : public MainWindow {
 protected:
-    void SetUp() override { ASSERT_FALSE(toneMp3().empty()) << "gst-launch-1.0 could not make an MP3"; }
+    void SetUp() override { ASSERT_FALSE(test::toneMp3().empty()) << "gst-launch-1.0 could not make an MP3"; }
 
     // A title as a tagger writes it (ID3v2.4, UTF-8), in a folder of the album's name.
     fs::path addTitle(const std::string& album, const std::string& artist, const std::string& title,
@@ -56,7 +38,7 @@ protected:
                                                 {"TRCK", test::utf8TextFrame(std::to_string(track))},
                                                 {"TCON", test::utf8TextFrame(genre)}},
                                                4);
-        test::writeFile(file, tag + toneMp3());
+        test::writeFile(file, tag + test::toneMp3());
         return file;
     }
 
