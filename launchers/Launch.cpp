@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -37,6 +38,53 @@ std::vector<std::string> blankSeparatedWords(std::string_view text) {
         pos = end;
     }
     return words;
+}
+
+namespace {
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool samePlace(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && (a == b || fs::equivalent(a, b, error));
+}
+
+}  // namespace
+
+std::string discDriveArgument(std::string_view given, const platform::DriveMap& drives) {
+    fs::path device, place;
+    if (given.starts_with("cdda://")) {
+        std::string_view name = given.substr(7);
+        name = name.substr(0, name.find('/'));
+        device = fs::path("/dev") / percentDecoded(name);
+    } else if (given.starts_with("file://")) {
+        place = percentDecoded(given.substr(7));
+    } else if (given.starts_with('/')) {
+        place = given;
+    } else {
+        return std::string(given);
+    }
+    for (char letter : drives.letters()) {
+        const platform::Drive* drive = drives.find(letter);
+        if (drive == nullptr || drive->type != platform::DriveType::CdRom) continue;
+        const auto root = drives.hostRoot(letter);
+        if (samePlace(drive->source, device) || samePlace(drive->source, place) ||
+            (root && samePlace(*root, place)))
+            return std::string(1, letter) + ":";
+    }
+    return std::string(given);
 }
 
 void startNavigator(const std::vector<std::string>& arguments, const std::optional<fs::path>& workingFolder) {

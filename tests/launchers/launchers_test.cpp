@@ -124,4 +124,24 @@ TEST(Launchers, EndWithoutComplaintWhenTheNavigatorCannotBeStarted) {
     }
 }
 
+// The desktop runs cdlauncher for an inserted disc with the disc's address, not a letter.
+TEST(Launchers, TheDesktopsAddressOfADiscBecomesItsDrivesLetter) {
+    Installation install(CDLAUNCHER, "Velmo TV");
+    const fs::path disc = install.dir / "the disc";
+    fs::create_directories(disc);
+    const std::string drives =
+        "E=" + install.driveRoot.string() + ";F=cdrom:" + disc.string() + ";G=cdrom:/dev/sr7";
+    std::string encoded = "file://" + disc.string();
+    encoded.replace(encoded.find(' '), 1, "%20");
+    const std::pair<std::string, std::string> cases[] = {
+        {encoded, "F:"}, {disc.string(), "F:"}, {"cdda://sr7/", "G:"}, {"cdda://sr9/", "cdda://sr9/"}};
+    for (const auto& [given, letter] : cases) {
+        SCOPED_TRACE(given);
+        fs::remove(install.record);
+        ASSERT_EQ(install.run(CDLAUNCHER, {given}, drives), 0);
+        EXPECT_EQ(install.started(),
+                  (std::vector<std::string>{"/cd", letter, fs::canonical(install.elsewhere).string()}));
+    }
+}
+
 }  // namespace
