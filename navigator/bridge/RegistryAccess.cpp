@@ -1,6 +1,7 @@
 #include "navigator/bridge/RegistryAccess.h"
 
 #include "navigator/library/CountedField.h"
+#include "platform/registry/NavigatorKeys.h"
 #include "platform/text/Text.h"
 
 namespace vlm::bridge {
@@ -23,17 +24,15 @@ constexpr Default kDefaults[] = {
     {RootKey::LocalMachine, nullptr, "VERSIONINSTALL", "VersionInstall", false, "0", 0},
     {RootKey::LocalMachine, nullptr, "NEWVERSIONINSTALL", "NewVersionInstall", false, "0", 0},
     {RootKey::LocalMachine, nullptr, "IDCLIENT", "IDCLIENT", false, "0", 0},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTCDPLAYER", "DefaultCdPlayer", true,
+    {RootKey::CurrentUser, platform::kNavigatorKey.data(), "DEFAULTCDPLAYER", "DefaultCdPlayer", true,
      nullptr, 1},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator", "DEFAULTDVDPLAYER", "DefaultDvdPlayer", true,
+    {RootKey::CurrentUser, platform::kNavigatorKey.data(), "DEFAULTDVDPLAYER", "DefaultDvdPlayer", true,
      nullptr, 1},
-    {RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig", "FOCUSACTIVE", "FocusActive", true,
-     nullptr, 0},
+    {RootKey::CurrentUser, platform::kNavigKey.data(), "FOCUSACTIVE", "FocusActive", true, nullptr, 0},
 };
 
 bool isNavigatorKey(std::string_view path) {
-    return text::iequals(path, "\\Software\\Velmo.tv\\Navigator") ||
-           text::iequals(path, "\\Software\\Velmo.tv\\Navigator\\Navig");
+    return text::iequals(path, platform::kNavigatorKey) || text::iequals(path, platform::kNavigKey);
 }
 
 void writeDefault(platform::RegistryStore& r, RootKey root, std::string_view key, std::string_view value) {

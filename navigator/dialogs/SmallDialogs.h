@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "navigator/dialogs/TDmLang.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace vlm::dialogs {
-
-using LangText = std::function<std::string(std::string_view ident, std::string_view fallback)>;
 
 // An address box whose list offers the addresses typed before (read only: this dialog never writes
 // them), OK and Cancel.

@@ -12,6 +12,9 @@
 
 namespace vlm::dialogs {
 
+// A text of the language table by ident, or the fallback: what a dialog is given to caption itself.
+using LangText = std::function<std::string(std::string_view ident, std::string_view fallback)>;
+
 class TDmLang {
 public:
     // Shown to the user as an error with an OK button.

@@ -11,6 +11,7 @@
 #include "navigator/library/LibraryQueries.h"
 #include "navigator/library/PageForm.h"
 #include "navigator/library/PlayList.h"
+#include "platform/registry/NavigatorKeys.h"
 #include "platform/text/Text.h"
 
 namespace vlm::library {
@@ -20,7 +21,7 @@ using platform::RootKey;
 
 namespace {
 
-constexpr std::string_view kFolderKey = "\\Software\\Velmo.tv\\Navigator\\folder";
+using platform::kFolderKey;
 
 struct ExtensionSetting {
     std::string_view value;

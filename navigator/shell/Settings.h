@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry/NavigatorKeys.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace vlm::shell {
 
-inline constexpr std::string_view kNavigatorKey = "\\Software\\Velmo.tv\\Navigator";
-inline constexpr std::string_view kNavigKey = "\\Software\\Velmo.tv\\Navigator\\Navig";
+using platform::kNavigatorKey;
+using platform::kNavigKey;
 
 struct NavigatorSettings {
     std::string languageCode = "FR";

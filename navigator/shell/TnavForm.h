@@ -16,6 +16,7 @@
 #include "navigator/bridge/PageCallback.h"
 #include "navigator/dialogs/SmallDialogs.h"
 #include "navigator/dialogs/TDmLang.h"
+#include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
@@ -71,6 +72,8 @@ public:
     Gtk::Menu& tabMenu() { return tabMenu_; }
     // The address dialog, made at the first use and used again.
     dialogs::TSaisieUrlForm& addressDialog();
+    // The options dialog while it is shown, else null.
+    dialogs::TNavigatorOptionForm* optionsDialog() { return optionsDialog_; }
 
     // --- browser views
     TvlmBrowserList& browsers() { return browsers_; }
@@ -302,6 +305,7 @@ private:
     Gtk::Menu tabMenu_;
     sigc::connection topEdge_;
     std::unique_ptr<dialogs::TSaisieUrlForm> addressDialog_;
+    dialogs::TNavigatorOptionForm* optionsDialog_ = nullptr;
     // MenuActionHost
     void setHook(bool on) override;
     std::optional<std::string> askAddress() override;

@@ -1,8 +1,10 @@
 // The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
+#include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/shell/TnavForm.h"
+#include "platform/drives/ProgramFolder.h"
 
 namespace vlm::shell {
 
@@ -158,9 +160,35 @@ void TnavForm::showAboutBox() {
     about.run();
 }
 
-// The dialogs of the library and the options are not there yet: said in the trace.
 void TnavForm::showOptions() {
-    LogWrite("TnavForm.AcZuzorizIdudoduvoOption : the options dialog is not available yet");
+    const platform::TraceFn trace = [this](std::string_view line) { LogWrite(line); };
+    std::filesystem::path launcher = platform::currentExecutable().parent_path() / "cdlauncher";
+    if (!std::filesystem::exists(launcher)) launcher.clear();
+    dialogs::TNavigatorOptionForm options(dialogs::TNavigatorOptionForm::Services{
+        env_.registry, env_.drives, *library_->dm, *library_->mediabib,
+        [this](std::string_view ident, std::string_view fallback) {
+            return lang_->GetLangText(ident, fallback);
+        },
+        trace,
+        // An open navigator page hears of each setting written, so that what it shows stays true.
+        [this](const std::string& counted) {
+            if (!CurrentList().IsVelmotv()) return;
+            LogWrite("TNavigatorOptionForm.delphiMsg_REModifyRegister.begin");
+            CallMainPage(bridge::answerCallback("delphiMsg_REModifyRegister", counted));
+            LogWrite("TNavigatorOptionForm.delphiMsg_REModifyRegister.End");
+        },
+        [this] { CallMainPage(std::string_view("delphiMsg_MBHardDiskParsing()")); },
+        [this](bool on) { settings_.HotKeyActive = on; },
+        [this, trace](const std::string& message) {
+            trace("TNavigatorOptionForm : " + message);
+            Gtk::MessageDialog box(message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+            if (optionsDialog_ != nullptr) box.set_transient_for(*optionsDialog_);
+            box.run();
+        },
+        platform::DesktopFolders::live(), launcher});
+    optionsDialog_ = &options;
+    options.execute(*this);
+    optionsDialog_ = nullptr;
 }
 
 void TnavForm::showAddToLibrary() {

@@ -12,6 +12,7 @@
 #include "navigator/library/LibraryEngine.h"
 #include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
+#include "support/display/Screenshot.h"
 
 namespace vlm::dialogs {
 namespace {
@@ -72,17 +73,7 @@ TEST_F(ProgressWindow, ShowsEachFileWhileOtherEventsGoOn) {
                 // A picture of it for the record, once a file shows (build/screenshots/).
                 if (!shot && window->text().ends_with(".mp3") && window->fraction() > 0.3) {
                     shot = true;
-                    std::filesystem::create_directories(VLM_SCREENSHOT_DIR);
-                    // What it shows now: its pending drawing done first.
-                    window->queue_draw();
-                    for (int i = 0; i < 50 && Gtk::Main::events_pending(); ++i) Gtk::Main::iteration(false);
-                    gdk_display_sync(gdk_display_get_default());
-                    if (GdkPixbuf* picture =
-                            gdk_pixbuf_get_from_window(window->get_window()->gobj(), 0, 0, width, height)) {
-                        gdk_pixbuf_save(picture, VLM_SCREENSHOT_DIR "/progress-window.png", "png", nullptr,
-                                        nullptr);
-                        g_object_unref(picture);
-                    }
+                    test::saveWindowPicture(*window, VLM_SCREENSHOT_DIR "/progress-window.png");
                 }
             }
             return true;
@@ -129,6 +120,21 @@ TEST_F(ProgressWindow, ItsCloseBoxStopsTheScanAndItClosesWhenTheScanHasStopped) 
     EXPECT_FALSE(engine->mediabib->ScanRunning());
     EXPECT_TRUE(hidden);
     EXPECT_NE(std::find(traces.begin(), traces.end(), "TProgressAddMediaForm.Start.End"), traces.end());
+}
+
+// A scan that fails (its library cannot be saved: the folder became a file) is traced, and its window
+// still goes.
+TEST_F(ProgressWindow, AFailingScanIsTracedAndItsWindowGoes) {
+    std::filesystem::remove_all(dir / "lib");
+    test::writeFile(dir / "lib", "not a folder");
+    engine->mediabib->delphi_MBAddAudio("C:\\music", "1", "2");
+    const auto failed = std::find_if(traces.begin(), traces.end(), [](const std::string& line) {
+        return line.starts_with("TProgressAddMediaForm.Start.EXCEPTION : ");
+    });
+    ASSERT_NE(failed, traces.end());
+    EXPECT_NE(std::find(failed, traces.end(), "TProgressAddMediaForm.Start.End"), traces.end());
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(engine->mediabib->ScanRunning());
 }
 
 }  // namespace

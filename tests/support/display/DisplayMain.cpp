@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         if (in >> display) setenv("DISPLAY", display.c_str(), 1);
     }
     setenv("GDK_BACKEND", "x11", 1);
+    // What the toolkit's dialogs remember (the file chooser's last folder ...) stays in the test.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     if (!gtk_init_check(&argc, &argv)) {
         std::cerr << "no display: set DISPLAY or run the tests through ctest\n";
         return 1;

@@ -1,0 +1,319 @@
+#include "navigator/dialogs/TNavigatorOptionForm.h"
+
+#include "navigator/dialogs/TProgressAddMediaForm.h"
+
+namespace vlm::dialogs {
+
+using library::TVlmmediabib;
+
+namespace {
+
+constexpr std::string_view kMissingFolderQuestion =
+    "Ce répertoire n'existe pas, voullez vous quand même l'ajouter ?";
+
+struct GroupText {
+    const char* caption;  // before the language texts are applied
+    const char* ident;
+    const char* fallback;
+};
+constexpr std::array<GroupText, 3> kGroupTexts = {
+    GroupText{"Music", "K00024", "Musique"}, {"Video", "K00025", "Vidéo"}, {"Picture ", "K00026", "Images"}};
+
+void setTabCaption(Gtk::Notebook& pages, int page, const std::string& caption) {
+    pages.set_tab_label_text(*pages.get_nth_page(page), caption);
+}
+
+}  // namespace
+
+void scanWithProgressWindow(TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
+                            const LangText& langText) {
+    TProgressAddMediaForm window(engine);
+    window.set_transient_for(owner);
+    window.show();
+    library::ProgressAddMedia(engine, trace)
+        .Start(window, langText ? langText("K00038", "Progression") : "Progression");
+}
+
+TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(services)) {
+    set_title("Options");
+    set_default_size(kWidth, kHeight);
+    set_size_request(kWidth, kHeight);
+    set_position(Gtk::WIN_POS_CENTER);
+    set_resizable(false);
+    columns_.add(folderColumn_);
+    // Flat and tight, as three of them stand beside each list.
+    buttonStyle_ = Gtk::CssProvider::create();
+    buttonStyle_->load_from_data(".vlm-folder-button { padding: 1px; min-height: 20px; min-width: 20px; }");
+
+    checkCd_.set_label("VelmoTv Navigator est votre lecteur de CD Audio par défaut");
+    checkDvd_.set_label("VelmoTv Navigator est votre lecteur de DVD par défaut");
+    general_.set_border_width(16);
+    general_.pack_start(checkCd_, Gtk::PACK_SHRINK);
+    general_.pack_start(checkDvd_, Gtk::PACK_SHRINK);
+
+    folderPage_.set_border_width(8);
+    for (int kind = 0; kind < 3; ++kind)
+        buildFolderGroup(static_cast<FolderKind>(kind), kGroupTexts[kind].caption);
+    searchAll_.set_label("Recherche des médias et création de ma bibliothèque ...");
+    searchAll_.signal_clicked().connect([this] { searchAll(); });
+    folderPage_.pack_start(searchAll_, Gtk::PACK_SHRINK);
+
+    focus_.set_label("Utilisation de ZavurUdave");
+    hotKey_.set_label("Utilisation des HotKeys");
+    navigation_.set_border_width(16);
+    navigation_.pack_start(focus_, Gtk::PACK_SHRINK);
+    navigation_.pack_start(hotKey_, Gtk::PACK_SHRINK);
+
+    pages_.append_page(general_, "Général");        // TabSheet3
+    pages_.append_page(folderPage_, "Dossiers");    // TabSheet1
+    pages_.append_page(navigation_, "Navigation");  // TabSheet2
+    get_content_area()->pack_start(pages_, Gtk::PACK_EXPAND_WIDGET);
+    ok_ = add_button("OK", Gtk::RESPONSE_OK);
+    cancel_ = add_button("Annuler", Gtk::RESPONSE_CANCEL);
+    show_all_children();
+}
+
+void TNavigatorOptionForm::buildFolderGroup(FolderKind kind, const char* caption) {
+    FolderGroup& g = groups_[kind];
+    g.frame.set_label(caption);
+    g.store = Gtk::ListStore::create(columns_);
+    g.list.set_model(g.store);
+    g.list.append_column("", folderColumn_);
+    g.list.set_headers_visible(false);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    scroller->set_shadow_type(Gtk::SHADOW_IN);
+    scroller->add(g.list);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    const std::array<std::pair<Gtk::Button*, const char*>, 3> kButtons = {
+        std::pair{&g.add, "list-add"}, {&g.remove, "list-remove"}, {&g.scan, "edit-find"}};
+    const std::array<const char*, 3> kTips = {"Ajouter un dossier", "Retirer le dossier choisi",
+                                              "Rechercher les médias de ces dossiers"};
+    for (std::size_t b = 0; b < kButtons.size(); ++b) {
+        Gtk::Button& button = *kButtons[b].first;
+        button.set_image_from_icon_name(kButtons[b].second, Gtk::ICON_SIZE_MENU);
+        button.set_relief(Gtk::RELIEF_NONE);
+        button.get_style_context()->add_class("vlm-folder-button");
+        button.get_style_context()->add_provider(buttonStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        button.set_tooltip_text(kTips[b]);
+        buttons->pack_start(button, Gtk::PACK_SHRINK);
+    }
+    g.add.signal_clicked().connect([this, kind] { addFolder(kind); });
+    g.remove.signal_clicked().connect([this, kind] { removeFolder(kind); });
+    g.scan.signal_clicked().connect([this, kind] { scanKind(kind); });
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    row->set_border_width(4);
+    row->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*buttons, Gtk::PACK_SHRINK);
+    g.frame.add(*row);
+    folderPage_.pack_start(g.frame, Gtk::PACK_EXPAND_WIDGET);
+}
+
+std::string TNavigatorOptionForm::text(std::string_view ident, std::string_view fallback) const {
+    return s_.langText ? s_.langText(ident, fallback) : std::string(fallback);
+}
+
+bool TNavigatorOptionForm::execute(Gtk::Window& parent) {
+    set_transient_for(parent);
+    set_modal(true);
+    show();
+    pages_.set_current_page(0);
+    if (loadError_ && s_.reportError) s_.reportError(*loadError_);
+    for (;;) {
+        const int answer = run();
+        if (answer != Gtk::RESPONSE_OK) return false;
+        if (save()) return true;
+    }
+}
+
+void TNavigatorOptionForm::on_show() {
+    Gtk::Dialog::on_show();
+    if (!loaded_) {
+        loaded_ = true;
+        load();
+    }
+}
+
+void TNavigatorOptionForm::load() {
+    const OptionsRead read = readNavigatorOptions(s_.registry);
+    for (int kind = 0; kind < 3; ++kind) {
+        groups_[kind].store->clear();
+        for (const std::string& folder : read.options.folders[kind])
+            (*groups_[kind].store->append())[folderColumn_] = folder;
+    }
+    checkCd_.set_active(read.options.cdPlayer);
+    checkDvd_.set_active(read.options.dvdPlayer);
+    focus_.set_active(read.options.focusActive);
+    hotKey_.set_active(read.options.hotKeyActive);
+    if (read.error) {
+        // The rest of this showing's reading is skipped, as the texts are: the dialog opens all the same.
+        loadError_ = *read.error;
+        if (s_.trace) s_.trace("TNavigatorOptionForm.FormShow : " + *read.error);
+        return;
+    }
+    applyLanguage();
+}
+
+void TNavigatorOptionForm::applyLanguage() {
+    setTabCaption(pages_, 0, text("K00030", "Général"));
+    setTabCaption(pages_, 1, text("K00031", "Dossiers"));
+    setTabCaption(pages_, 2, text("K00032", "Navigation"));
+    focus_.set_label(text("K00033", "Utilisation de ZavurUdave"));
+    hotKey_.set_label(text("K00034", "Utilisation des Hotkeys"));
+    cancel_->set_label(text("K00028", "Annuler"));
+    browseCaption_ = text("K00027", "Selection d'un répertoire");
+    for (int kind = 0; kind < 3; ++kind)
+        groups_[kind].frame.set_label(text(kGroupTexts[kind].ident, kGroupTexts[kind].fallback));
+    searchAll_.set_label(text("K00035", "Recherche des médias et création de ma bibliothèque ..."));
+    checkCd_.set_label(text("K00036", "VelmoTv Navigator est votre lecteur de CD Audio par défaut"));
+    checkDvd_.set_label(text("K00037", "VelmoTv Navigator est votre lecteur de DVD par défaut"));
+    set_title(text("K00012", "Options"));
+}
+
+std::vector<std::string> TNavigatorOptionForm::folders(FolderKind kind) const {
+    std::vector<std::string> out;
+    for (const Gtk::TreeRow& row : groups_[kind].store->children())
+        out.push_back(Glib::ustring(row[folderColumn_]));
+    return out;
+}
+
+std::optional<std::string> TNavigatorOptionForm::chosenFolder(std::string& why) const {
+    std::string host;
+    if (browse_ != nullptr) {
+        // Nothing picked inside the folder shown: that folder is the one chosen.
+        host = browse_->get_filename();
+        if (host.empty()) host = browse_->get_current_folder();
+    }
+    if (host.empty()) {
+        why = "Aucun dossier n'est choisi.";
+        return std::nullopt;
+    }
+    std::optional<std::string> windows = s_.drives.toWindows(host);
+    if (!windows) why = "« " + host + " » n'est sur aucun lecteur : choisissez un dossier d'un lecteur.";
+    return windows;
+}
+
+void TNavigatorOptionForm::addFolder(FolderKind kind) {
+    std::optional<std::string> chosen;
+    {
+        Gtk::FileChooserDialog chooser(*this, browseCaption_, Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+        chooser.add_button(text("K00028", "Annuler"), Gtk::RESPONSE_CANCEL);
+        chooser.add_button("OK", Gtk::RESPONSE_OK);
+        chooser.set_default_response(Gtk::RESPONSE_OK);
+        // The status line: the selection as the navigator will list it, or why it cannot be listed.
+        Gtk::Label status;
+        status.set_xalign(0);
+        status.set_line_wrap(true);
+        chooser.set_extra_widget(status);
+        status.show();
+        chooser.signal_selection_changed().connect([this, &status] {
+            std::string why;
+            const std::optional<std::string> windows = chosenFolder(why);
+            status.set_text(windows ? *windows : why);
+        });
+        browse_ = &chooser;
+        while (!chosen) {
+            if (chooser.run() != Gtk::RESPONSE_OK) break;
+            std::string why;
+            chosen = chosenFolder(why);
+            if (!chosen) status.set_text(why);
+        }
+        browse_ = nullptr;
+    }
+    if (!chosen) return;
+    const std::string entry = folderEntry(*chosen);
+    const std::vector<std::string> current = folders(kind);
+    if (entry.empty() || listed(current, entry)) return;
+    if (!folderExists(s_.drives, entry)) {
+        Gtk::MessageDialog question(*this, std::string(kMissingFolderQuestion), false, Gtk::MESSAGE_WARNING,
+                                    Gtk::BUTTONS_YES_NO, true);
+        question_ = &question;
+        const int answer = question.run();
+        question_ = nullptr;
+        if (answer != Gtk::RESPONSE_YES) return;
+    }
+    (*groups_[kind].store->append())[folderColumn_] = entry;
+}
+
+void TNavigatorOptionForm::removeFolder(FolderKind kind) {
+    FolderGroup& g = groups_[kind];
+    if (auto selected = g.list.get_selection()->get_selected()) g.store->erase(selected);
+}
+
+void TNavigatorOptionForm::scanKind(FolderKind kind) {
+    static constexpr std::array<TVlmmediabib::Kind, 3> kKinds = {TVlmmediabib::Audio, TVlmmediabib::Video,
+                                                                 TVlmmediabib::Picture};
+    s_.dm.SelectTableSet(false);
+    for (TVlmmediabib::Kind k : kKinds) s_.engine.SetKind(k, k == kKinds[kind]);
+    s_.engine.SetClearMode(false);
+    scan(kind);
+}
+
+void TNavigatorOptionForm::searchAll() {
+    s_.dm.SelectTableSet(false);
+    bool scanned = false;
+    for (int kind = 0; kind < 3; ++kind) {
+        // Prepared again before each kind: only the first kind scanned into an empty library clears it.
+        library::Table& media = s_.dm.cdmediabib();
+        media.setFiltered(false);
+        if (!media.active()) media.open();
+        s_.engine.SetClearMode(media.recordCount() == 0);
+        for (auto k : {TVlmmediabib::Audio, TVlmmediabib::Video, TVlmmediabib::Picture})
+            s_.engine.SetKind(k, false);
+        if (folders(static_cast<FolderKind>(kind)).empty()) continue;
+        s_.engine.SetKind(static_cast<TVlmmediabib::Kind>(kind), true);
+        scan(static_cast<FolderKind>(kind));
+        scanned = true;
+    }
+    if (scanned && s_.libraryCreated) s_.libraryCreated();
+}
+
+void TNavigatorOptionForm::scan(FolderKind kind) {
+    s_.engine.SetFolderList(joinFolders(folders(kind)));
+    // The progress window lets events run: nothing of this dialog may start another scan or end it meanwhile.
+    scanning_ = true;
+    pages_.set_sensitive(false);
+    get_action_area()->set_sensitive(false);
+    scanWithProgressWindow(s_.engine, *this, s_.trace, s_.langText);
+    get_action_area()->set_sensitive(true);
+    pages_.set_sensitive(true);
+    scanning_ = false;
+}
+
+bool TNavigatorOptionForm::on_delete_event(GdkEventAny* event) {
+    return scanning_ || Gtk::Dialog::on_delete_event(event);
+}
+
+bool TNavigatorOptionForm::save() {
+    NavigatorOptions options;
+    for (int kind = 0; kind < 3; ++kind) options.folders[kind] = folders(static_cast<FolderKind>(kind));
+    options.cdPlayer = checkCd_.get_active();
+    options.dvdPlayer = checkDvd_.get_active();
+    options.focusActive = focus_.get_active();
+    options.hotKeyActive = hotKey_.get_active();
+    try {
+        writeNavigatorOptions(s_.registry, options, s_.notice);
+    } catch (const std::exception& e) {
+        if (s_.trace) s_.trace(std::string("TNavigatorOptionForm.BTOKClick.EXCEPTION : ") + e.what());
+        if (s_.reportError)
+            s_.reportError(std::string("Les options n'ont pas pu être enregistrées : ") + e.what());
+        return false;
+    }
+    if (!s_.cdLauncher.empty()) {
+        for (const auto& [type, on] : {std::pair{platform::kAudioCdContent, options.cdPlayer},
+                                       std::pair{platform::kDvdContent, options.dvdPlayer}}) {
+            try {
+                if (on)
+                    platform::becomeDiscHandler(s_.desktop, type, s_.cdLauncher);
+                else
+                    platform::stopBeingDiscHandler(s_.desktop, type);
+            } catch (const std::exception& e) {
+                if (s_.trace) s_.trace(std::string("TNavigatorOptionForm.BTOKClick : ") + e.what());
+            }
+        }
+    }
+    if (s_.setHotKeys) s_.setHotKeys(options.hotKeyActive);
+    return true;
+}
+
+}  // namespace vlm::dialogs

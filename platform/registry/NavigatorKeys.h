@@ -1,0 +1,13 @@
+#pragma once
+// The keys under which the navigator keeps its settings, for every part that reads or writes them.
+
+#include <string_view>
+
+namespace vlm::platform {
+
+inline constexpr std::string_view kNavigatorKey = "\\Software\\Velmo.tv\\Navigator";
+inline constexpr std::string_view kNavigKey = "\\Software\\Velmo.tv\\Navigator\\Navig";
+// The media folders the library scans: "MusicPath", "VideoPath", "PicturePath".
+inline constexpr std::string_view kFolderKey = "\\Software\\Velmo.tv\\Navigator\\folder";
+
+}  // namespace vlm::platform
