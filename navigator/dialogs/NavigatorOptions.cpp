@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "navigator/library/CountedField.h"
 #include "platform/drives/ProgramFolder.h"
@@ -40,8 +41,9 @@ std::string joinFolders(const std::vector<std::string>& folders) {
 
 std::vector<std::string> splitFolders(std::string_view stored) {
     std::vector<std::string> folders;
+    std::unordered_set<std::string> seen;  // lists of thousands of entries are read in one pass
     for (std::string_view item : text::splitNonEmpty(stored, ';'))
-        if (!text::trim(item).empty() && !listed(folders, item)) folders.emplace_back(item);
+        if (!text::trim(item).empty() && seen.insert(text::foldCase(item)).second) folders.emplace_back(item);
     return folders;
 }
 

@@ -72,6 +72,8 @@ public:
     Gtk::Menu& tabMenu() { return tabMenu_; }
     // The address dialog, made at the first use and used again.
     dialogs::TSaisieUrlForm& addressDialog();
+    // Whether the application-wide key hook is on (it is off while a modal dialog is open).
+    bool messageHookOn() const { return hookInstalled_; }
     // The options dialog while it is shown, else null.
     dialogs::TNavigatorOptionForm* optionsDialog() { return optionsDialog_; }
 

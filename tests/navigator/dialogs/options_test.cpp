@@ -31,6 +31,19 @@ TEST(NavigatorOptions, FolderEntriesFollowTheFolderRuleAndListsNeverHoldTwoSpell
     EXPECT_EQ(joinFolders({}), "");
 }
 
+// A list of thousands of folders comes back whole, and its notice's length keeps its first three digits.
+TEST(NavigatorOptions, AVeryLongFolderListRoundTrips) {
+    std::string stored;
+    for (int n = 0; n < 5000; ++n)
+        stored += (n ? ";" : "") + std::string("C:\\dossier ") + std::to_string(n) + "\\";
+    const std::vector<std::string> folders = splitFolders(stored);
+    ASSERT_EQ(folders.size(), 5000u);
+    EXPECT_EQ(joinFolders(folders), stored);
+    const std::string notice = registryNotice(platform::kFolderKey, "MusicPath", "REG_SZ", stored);
+    EXPECT_TRUE(notice.ends_with("006REG_SZ" + std::to_string(stored.size()).substr(0, 3) +
+                                 library::countedField(stored).substr(3)));
+}
+
 class OptionsInTheRegistry : public ::testing::Test {
 protected:
     OptionsInTheRegistry() : registry(dir / "registry") {}

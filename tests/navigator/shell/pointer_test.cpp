@@ -27,6 +27,32 @@ TEST_F(MainWindow, ThePointerComesBackWhereItWas) {
     EXPECT_EQ(y, 120);
 }
 
+// The menu for mouse users drops down when the pointer reaches the top edge, only with ShowPcMenu, and
+// goes again once the pointer is below it.
+TEST_F(MainWindow, TheMenuDropsDownFromTheTopEdgeOnlyWithShowPcMenu) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    auto moveTo = [&](int x, int y) {
+        gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+        waitUntil([] { return false; }, 200ms);
+    };
+    registry.createKey(platform::RootKey::CurrentUser, kNavigatorKey);
+    for (int showPcMenu : {0, 1}) {
+        SCOPED_TRACE(showPcMenu);
+        registry.writeInteger(platform::RootKey::CurrentUser, kNavigatorKey, "ShowPcMenu", showPcMenu);
+        form.reset();
+        moveTo(400, 300);
+        start();
+        moveTo(400, 300);
+        EXPECT_FALSE(form->menuPanelShown());
+        moveTo(400, 0);
+        EXPECT_EQ(form->menuPanelShown(), showPcMenu == 1);
+        moveTo(400, 20);  // over the menu, then on down
+        moveTo(400, 400);
+        EXPECT_FALSE(form->menuPanelShown());
+    }
+}
+
 // The display's own screen saver, which every program on it shares: tested where nothing runs beside it.
 TEST(DisplayScreenSaver, SwitchedOffAndOnThroughTheDisplay) {
     platform::X11ScreenSaver saver;

@@ -6,7 +6,9 @@
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/ShellGeometry.h"
+#include "platform/registry/NavigatorKeys.h"
 #include "support/Mp3Fixture.h"
+#include "support/ScopedEnv.h"
 
 namespace vlm::shell {
 namespace {
@@ -39,6 +41,62 @@ TEST_F(MainWindow, MenuActionsReachThePageAndTheAddressDialogOpensATab) {
     EXPECT_EQ(dynamic_cast<Gtk::MenuItem*>(items[0])->get_label(), "Fermer");
     dynamic_cast<Gtk::MenuItem*>(items[0])->activate();
     EXPECT_TRUE(waitUntil([&] { return form->browsers().Count() == 1; }));
+}
+
+// The options dialog from the menu: OK tells the navigator page of each value written, in order, with
+// the values as written, and the hot keys follow at once.
+TEST_F(MainWindow, TheOptionsDialogTellsTheNavigatorPageOfEachSettingItWrites) {
+    // The desktop's files of this test only.
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").c_str());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").c_str());
+    registry.createKey(platform::RootKey::CurrentUser, kNavigKey);
+    registry.createKey(platform::RootKey::CurrentUser, platform::kFolderKey);
+    registry.writeString(platform::RootKey::CurrentUser, platform::kFolderKey, "MusicPath", "C:\\L'été\\");
+    for (const char* name : {"DefaultCDPlayer", "DefaultDVDPlayer"})
+        registry.writeInteger(platform::RootKey::CurrentUser, kNavigatorKey, name, 0);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigKey, "FocusActive", 0);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigKey, "HotKeyActive", 1);
+    start();
+    ASSERT_TRUE(form->settings().HotKeyActive);
+    showOwnNavigatorPage("options.html",
+                         "<meta name='VLMINTERFACE' content='IVELMOTV'><script>var told = [];"
+                         "function delphiMsg_REModifyRegister(a) { told.push(a); }</script>");
+    bool answered = false, hookWhileShown = true;
+    Glib::signal_timeout().connect(
+        [&] {
+            dialogs::TNavigatorOptionForm* options = form->optionsDialog();
+            if (options == nullptr || !options->get_mapped()) return true;
+            hookWhileShown = form->messageHookOn();
+            options->CbHotkey().set_active(false);
+            options->BTOK().clicked();
+            answered = true;
+            return false;
+        },
+        50);
+    form->runMenu("AcZuzorizIdudoduvoOption");
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(hookWhileShown);
+    EXPECT_TRUE(form->messageHookOn());
+    EXPECT_FALSE(form->settings().HotKeyActive);
+    EXPECT_EQ(count("TNavigatorOptionForm.delphiMsg_REModifyRegister.begin"), 7);
+    EXPECT_EQ(count("TNavigatorOptionForm.delphiMsg_REModifyRegister.End"), 7);
+    ASSERT_TRUE(waitUntil([&] { return form->mainView().evalSync("told.length") == "7"; }));
+    const std::string user = "017HKEY_CURRENT_USER";
+    const std::string folder = "035\\Software\\Velmo.tv\\Navigator\\folder";
+    const std::string navigator = "028\\Software\\Velmo.tv\\Navigator";
+    const std::string navig = "034\\Software\\Velmo.tv\\Navigator\\navig";
+    // What the page holds, as its JSON text: each backslash received once.
+    auto json = [](std::string text) {
+        for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2))
+            text.insert(at, 1, '\\');
+        return '"' + text + '"';
+    };
+    EXPECT_EQ(form->mainView().evalSync("told.join('|')"),
+              json(user + folder + "009MusicPath006REG_SZ009C:\\L'été\\|" + user + folder +
+                   "009VideoPath006REG_SZ000|" + user + folder + "011PicturePath006REG_SZ000|" + user +
+                   navigator + "015DefaultCDPlayer009REG_DWORD0010|" + user + navigator +
+                   "016DefaultDVDPlayer009REG_DWORD0010|" + user + navig + "011FocusActive009REG_DWORD0010|" +
+                   user + navig + "012HotKeyActive009REG_DWORD0010"));
 }
 
 // A page's scan with progress mode "2" shows the progress window, which goes when the scan ends.
