@@ -298,6 +298,9 @@ private:
     // The drop-down menu panel: a title bar with its buttons, and the menu bar.
     void buildMenuPanel();
     void applyMenuSettings();
+    // A modal dialog of ours in front, if one is up, and a remote command given to it as keys.
+    Gtk::Window* modalDialog();
+    bool commandToDialog(int code);
     Gtk::EventBox menuPanel_;
     Gtk::Box menuBox_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box menuTitle_{Gtk::ORIENTATION_HORIZONTAL};

@@ -66,6 +66,7 @@ void TnavForm::windowMessage(long message, long wParam, long lParam) {
             return;
         }
         if (message != kRemoteCommandMessage || wParam != kRemoteCommandMessage) return;
+        if (commandToDialog(static_cast<int>(lParam))) return;
         if (keyboardOpen && clavier_) {
             // The on-screen keyboard takes every command while it is open.
             clavier_->clavier().WndProc(static_cast<int>(lParam));

@@ -3,8 +3,11 @@
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/Tdmml.h"
+#include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/TnavForm.h"
 #include "platform/drives/ProgramFolder.h"
+
+#include <algorithm>
 
 namespace vlm::shell {
 
@@ -118,6 +121,68 @@ void TnavForm::applyMenuSettings() {
         };
         caption(*item);
     }
+}
+
+Gtk::Window* TnavForm::modalDialog() {
+    // The one in front: a modal window over which no other modal window stands.
+    std::vector<Gtk::Window*> shown;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        if (window != this && window->get_visible() && window->get_modal()) shown.push_back(window);
+    for (Gtk::Window* window : shown)
+        if (std::none_of(shown.begin(), shown.end(),
+                         [&](Gtk::Window* other) { return other->get_transient_for() == window; }))
+            return window;
+    return nullptr;
+}
+
+bool TnavForm::commandToDialog(int code) {
+    Gtk::Window* dialog = modalDialog();
+    if (dialog == nullptr) return false;
+    // Nobody on the sofa has a keyboard: the remote's arrows, OK and Back work in the dialog as the
+    // keyboard's arrows, Enter and Escape would. The volume keys still work; nothing else reaches the
+    // page behind it.
+    guint key = 0;
+    switch (code) {
+        case MSG_VLM_LM_LEFT:
+            key = GDK_KEY_Left;
+            break;
+        case MSG_VLM_LM_UP:
+            key = GDK_KEY_Up;
+            break;
+        case MSG_VLM_LM_RIGHT:
+            key = GDK_KEY_Right;
+            break;
+        case MSG_VLM_LM_DOWN:
+            key = GDK_KEY_Down;
+            break;
+        case MSG_VLM_LM_ACTION:
+            key = GDK_KEY_Return;
+            break;
+        case MSG_VLM_LM_BACK:
+        case MSG_VLM_LM_CLOSE_POPUP:
+            key = GDK_KEY_Escape;
+            break;
+        case MSG_VLM_LM_VOLUMEUP:
+        case MSG_VLM_LM_VOLUMEDOWN:
+        case MSG_VLM_LM_MUTE:
+            return false;
+        default:
+            break;
+    }
+    LogWrite("TnavForm.WndProc : " + std::string(commandName(code)) + " for the dialog");
+    if (key == 0) return true;
+    // OK acts on what has the focus (a box is ticked, a button pressed) as the space bar would; what
+    // cannot be activated so (a list) gets Enter.
+    if (key == GDK_KEY_Return) {
+        Gtk::Widget* focus = dialog->get_focus();
+        if (auto* button = dynamic_cast<Gtk::Button*>(focus)) {
+            button->clicked();
+            return true;
+        }
+        if (focus != nullptr && focus->activate()) return true;
+    }
+    web::typeKeyIn(GTK_WIDGET(dialog->gobj()), key);
+    return true;
 }
 
 void TnavForm::runMenu(std::string_view action) {

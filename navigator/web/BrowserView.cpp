@@ -397,8 +397,8 @@ void BrowserView::execScript(std::string_view script, std::function<void(const s
                                         nullptr, nullptr, &onExecDone, handler);
 }
 
-void BrowserView::sendKey(guint keyval, GdkEventType type) {
-    GdkWindow* window = gtk_widget_get_window(widget());
+void sendKeyIn(GtkWidget* widget, guint keyval, GdkEventType type) {
+    GdkWindow* window = gtk_widget_get_window(widget);
     if (window == nullptr) return;
     GdkDisplay* display = gdk_window_get_display(window);
     GdkEvent* event = gdk_event_new(type);
@@ -413,13 +413,21 @@ void BrowserView::sendKey(guint keyval, GdkEventType type) {
         event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_widget_event(widget(), event);
+    gtk_widget_event(widget, event);
     gdk_event_free(event);
 }
 
+void typeKeyIn(GtkWidget* widget, guint keyval) {
+    sendKeyIn(widget, keyval, GDK_KEY_PRESS);
+    sendKeyIn(widget, keyval, GDK_KEY_RELEASE);
+}
+
+void BrowserView::sendKey(guint keyval, GdkEventType type) {
+    sendKeyIn(widget(), keyval, type);
+}
+
 void BrowserView::typeKey(guint keyval) {
-    sendKey(keyval, GDK_KEY_PRESS);
-    sendKey(keyval, GDK_KEY_RELEASE);
+    typeKeyIn(widget(), keyval);
 }
 
 void BrowserView::clickAt(int screenX, int screenY) {

@@ -16,6 +16,11 @@
 
 namespace vlm::web {
 
+// A key going down or up, or typed (down then up), in a widget of ours as if from the keyboard: the
+// toolkit's key bindings run.
+void sendKeyIn(GtkWidget* widget, guint keyval, GdkEventType type);
+void typeKeyIn(GtkWidget* widget, guint keyval);
+
 class ScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -229,9 +229,15 @@ TEST_F(OptionsDialog, ScansStartedHereAddWhatTheirListsHold) {
     dialog->group(VideoFolders).scan.clicked();
     EXPECT_EQ(count("TProgressAddMediaForm.Start.Begin"), 1);
     EXPECT_EQ(count("TProgressAddMediaForm.Start.End"), 1);
+    // A folder listed once and gone since, then the music.
+    dialog->group(MusicFolders).store->append()->set_value(0, Glib::ustring("C:\\vanished\\"));
     choose(*dialog, MusicFolders, dir / "music");
     dialog->group(MusicFolders).scan.clicked();
     EXPECT_EQ(records(), 3);
+    EXPECT_EQ(
+        std::count_if(traces.begin(), traces.end(),
+                      [](const std::string& line) { return line.find("EXCEPTION") != std::string::npos; }),
+        0);
     EXPECT_FALSE(engine->mediabib->KindOn(library::TVlmmediabib::Video));
     // The whole library: the music again (not cleared, nothing new), the films' folder, no pictures.
     choose(*dialog, VideoFolders, dir / "films");

@@ -99,6 +99,39 @@ TEST_F(MainWindow, TheOptionsDialogTellsTheNavigatorPageOfEachSettingItWrites) {
                    user + navig + "012HotKeyActive009REG_DWORD0010"));
 }
 
+// The remote works in the dialog as a keyboard would, and the page behind it does not move.
+TEST_F(MainWindow, TheRemoteWorksInAModalDialog) {
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "xdg-config").c_str());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "xdg-data").c_str());
+    registry.createKey(platform::RootKey::CurrentUser, kNavigKey);
+    for (const char* name : {"DefaultCDPlayer", "DefaultDVDPlayer"})
+        registry.writeInteger(platform::RootKey::CurrentUser, kNavigatorKey, name, 0);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigKey, "FocusActive", 0);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigKey, "HotKeyActive", 0);
+    start();
+    bool checkedByRemote = false;
+    Glib::signal_timeout().connect(
+        [&] {
+            dialogs::TNavigatorOptionForm* options = form->optionsDialog();
+            if (options == nullptr || !options->get_mapped()) return true;
+            // From the page tabs down to the first box, which OK ticks; Back leaves without saving.
+            remoteCommand(navigatorwindow::MSG_VLM_LM_DOWN);
+            remoteCommand(navigatorwindow::MSG_VLM_LM_ACTION);
+            checkedByRemote = options->CheckCd().get_active();
+            remoteCommand(navigatorwindow::MSG_VLM_LM_BACK);
+            return false;
+        },
+        50);
+    const std::string page = uri(0);
+    form->runMenu("AcZuzorizIdudoduvoOption");
+    EXPECT_TRUE(checkedByRemote);
+    EXPECT_EQ(form->optionsDialog(), nullptr);
+    EXPECT_EQ(registry.readInteger(platform::RootKey::CurrentUser, kNavigatorKey, "DefaultCDPlayer"), 0);
+    EXPECT_EQ(uri(0), page);
+    EXPECT_EQ(count("TnavForm.WndProc.Msg.LParam = MSG_VLM_LM_DOWN"), 0);  // not the page's
+    EXPECT_EQ(count("MSG_VLM_LM_DOWN for the dialog"), 1);
+}
+
 // A page's scan with progress mode "2" shows the progress window, which goes when the scan ends.
 TEST_F(MainWindow, APagesScanWithItsWindowShowsTheProgressWindow) {
     for (int n = 1; n <= 3; ++n)
