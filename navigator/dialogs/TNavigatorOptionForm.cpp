@@ -8,9 +8,6 @@ using library::TVlmmediabib;
 
 namespace {
 
-constexpr std::string_view kMissingFolderQuestion =
-    "Ce répertoire n'existe pas, voullez vous quand même l'ajouter ?";
-
 struct GroupText {
     const char* caption;  // before the language texts are applied
     const char* ident;
@@ -40,10 +37,6 @@ TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(ser
     set_size_request(kWidth, kHeight);
     set_position(Gtk::WIN_POS_CENTER);
     set_resizable(false);
-    columns_.add(folderColumn_);
-    // Flat and tight, as three of them stand beside each list.
-    buttonStyle_ = Gtk::CssProvider::create();
-    buttonStyle_->load_from_data(".vlm-folder-button { padding: 1px; min-height: 20px; min-width: 20px; }");
 
     checkCd_.set_label("VelmoTv Navigator est votre lecteur de CD Audio par défaut");
     checkDvd_.set_label("VelmoTv Navigator est votre lecteur de DVD par défaut");
@@ -52,8 +45,13 @@ TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(ser
     general_.pack_start(checkDvd_, Gtk::PACK_SHRINK);
 
     folderPage_.set_border_width(8);
-    for (int kind = 0; kind < 3; ++kind)
-        buildFolderGroup(static_cast<FolderKind>(kind), kGroupTexts[kind].caption);
+    for (int kind = 0; kind < 3; ++kind) {
+        groups_[kind] = std::make_unique<FolderList>(s_.drives, s_.langText, true);
+        groups_[kind]->set_label(kGroupTexts[kind].caption);
+        groups_[kind]->scan.signal_clicked().connect(
+            [this, kind] { scanKind(static_cast<FolderKind>(kind)); });
+        folderPage_.pack_start(*groups_[kind], Gtk::PACK_EXPAND_WIDGET);
+    }
     searchAll_.set_label("Recherche des médias et création de ma bibliothèque ...");
     searchAll_.signal_clicked().connect([this] { searchAll(); });
     folderPage_.pack_start(searchAll_, Gtk::PACK_SHRINK);
@@ -71,42 +69,6 @@ TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(ser
     ok_ = add_button("OK", Gtk::RESPONSE_OK);
     cancel_ = add_button("Annuler", Gtk::RESPONSE_CANCEL);
     show_all_children();
-}
-
-void TNavigatorOptionForm::buildFolderGroup(FolderKind kind, const char* caption) {
-    FolderGroup& g = groups_[kind];
-    g.frame.set_label(caption);
-    g.store = Gtk::ListStore::create(columns_);
-    g.list.set_model(g.store);
-    g.list.append_column("", folderColumn_);
-    g.list.set_headers_visible(false);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    scroller->set_shadow_type(Gtk::SHADOW_IN);
-    scroller->add(g.list);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    const std::array<std::pair<Gtk::Button*, const char*>, 3> kButtons = {
-        std::pair{&g.add, "list-add"}, {&g.remove, "list-remove"}, {&g.scan, "edit-find"}};
-    const std::array<const char*, 3> kTips = {"Ajouter un dossier", "Retirer le dossier choisi",
-                                              "Rechercher les médias de ces dossiers"};
-    for (std::size_t b = 0; b < kButtons.size(); ++b) {
-        Gtk::Button& button = *kButtons[b].first;
-        button.set_image_from_icon_name(kButtons[b].second, Gtk::ICON_SIZE_MENU);
-        button.set_relief(Gtk::RELIEF_NONE);
-        button.get_style_context()->add_class("vlm-folder-button");
-        button.get_style_context()->add_provider(buttonStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        button.set_tooltip_text(kTips[b]);
-        buttons->pack_start(button, Gtk::PACK_SHRINK);
-    }
-    g.add.signal_clicked().connect([this, kind] { addFolder(kind); });
-    g.remove.signal_clicked().connect([this, kind] { removeFolder(kind); });
-    g.scan.signal_clicked().connect([this, kind] { scanKind(kind); });
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    row->set_border_width(4);
-    row->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-    row->pack_start(*buttons, Gtk::PACK_SHRINK);
-    g.frame.add(*row);
-    folderPage_.pack_start(g.frame, Gtk::PACK_EXPAND_WIDGET);
 }
 
 std::string TNavigatorOptionForm::text(std::string_view ident, std::string_view fallback) const {
@@ -136,11 +98,7 @@ void TNavigatorOptionForm::on_show() {
 
 void TNavigatorOptionForm::load() {
     const OptionsRead read = readNavigatorOptions(s_.registry);
-    for (int kind = 0; kind < 3; ++kind) {
-        groups_[kind].store->clear();
-        for (const std::string& folder : read.options.folders[kind])
-            (*groups_[kind].store->append())[folderColumn_] = folder;
-    }
+    for (int kind = 0; kind < 3; ++kind) groups_[kind]->setFolders(read.options.folders[kind]);
     checkCd_.set_active(read.options.cdPlayer);
     checkDvd_.set_active(read.options.dvdPlayer);
     focus_.set_active(read.options.focusActive);
@@ -161,9 +119,10 @@ void TNavigatorOptionForm::applyLanguage() {
     focus_.set_label(text("K00033", "Utilisation de ZavurUdave"));
     hotKey_.set_label(text("K00034", "Utilisation des Hotkeys"));
     cancel_->set_label(text("K00028", "Annuler"));
-    browseCaption_ = text("K00027", "Selection d'un répertoire");
-    for (int kind = 0; kind < 3; ++kind)
-        groups_[kind].frame.set_label(text(kGroupTexts[kind].ident, kGroupTexts[kind].fallback));
+    for (int kind = 0; kind < 3; ++kind) {
+        groups_[kind]->setBrowseCaption(text("K00027", "Selection d'un répertoire"));
+        groups_[kind]->set_label(text(kGroupTexts[kind].ident, kGroupTexts[kind].fallback));
+    }
     searchAll_.set_label(text("K00035", "Recherche des médias et création de ma bibliothèque ..."));
     checkCd_.set_label(text("K00036", "VelmoTv Navigator est votre lecteur de CD Audio par défaut"));
     checkDvd_.set_label(text("K00037", "VelmoTv Navigator est votre lecteur de DVD par défaut"));
@@ -171,73 +130,19 @@ void TNavigatorOptionForm::applyLanguage() {
 }
 
 std::vector<std::string> TNavigatorOptionForm::folders(FolderKind kind) const {
-    std::vector<std::string> out;
-    for (const Gtk::TreeRow& row : groups_[kind].store->children())
-        out.push_back(Glib::ustring(row[folderColumn_]));
-    return out;
+    return groups_[kind]->folders();
 }
 
-std::optional<std::string> TNavigatorOptionForm::chosenFolder(std::string& why) const {
-    std::string host;
-    if (browse_ != nullptr) {
-        // Nothing picked inside the folder shown: that folder is the one chosen.
-        host = browse_->get_filename();
-        if (host.empty()) host = browse_->get_current_folder();
-    }
-    if (host.empty()) {
-        why = "Aucun dossier n'est choisi.";
-        return std::nullopt;
-    }
-    std::optional<std::string> windows = s_.drives.toWindows(host);
-    if (!windows) why = "« " + host + " » n'est sur aucun lecteur : choisissez un dossier d'un lecteur.";
-    return windows;
+Gtk::FileChooserDialog* TNavigatorOptionForm::browseDialog() {
+    for (auto& group : groups_)
+        if (Gtk::FileChooserDialog* chooser = group->browseDialog()) return chooser;
+    return nullptr;
 }
 
-void TNavigatorOptionForm::addFolder(FolderKind kind) {
-    std::optional<std::string> chosen;
-    {
-        Gtk::FileChooserDialog chooser(*this, browseCaption_, Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        chooser.add_button(text("K00028", "Annuler"), Gtk::RESPONSE_CANCEL);
-        chooser.add_button("OK", Gtk::RESPONSE_OK);
-        chooser.set_default_response(Gtk::RESPONSE_OK);
-        // The status line: the selection as the navigator will list it, or why it cannot be listed.
-        Gtk::Label status;
-        status.set_xalign(0);
-        status.set_line_wrap(true);
-        chooser.set_extra_widget(status);
-        status.show();
-        chooser.signal_selection_changed().connect([this, &status] {
-            std::string why;
-            const std::optional<std::string> windows = chosenFolder(why);
-            status.set_text(windows ? *windows : why);
-        });
-        browse_ = &chooser;
-        while (!chosen) {
-            if (chooser.run() != Gtk::RESPONSE_OK) break;
-            std::string why;
-            chosen = chosenFolder(why);
-            if (!chosen) status.set_text(why);
-        }
-        browse_ = nullptr;
-    }
-    if (!chosen) return;
-    const std::string entry = folderEntry(*chosen);
-    const std::vector<std::string> current = folders(kind);
-    if (entry.empty() || listed(current, entry)) return;
-    if (!folderExists(s_.drives, entry)) {
-        Gtk::MessageDialog question(*this, std::string(kMissingFolderQuestion), false, Gtk::MESSAGE_WARNING,
-                                    Gtk::BUTTONS_YES_NO, true);
-        question_ = &question;
-        const int answer = question.run();
-        question_ = nullptr;
-        if (answer != Gtk::RESPONSE_YES) return;
-    }
-    (*groups_[kind].store->append())[folderColumn_] = entry;
-}
-
-void TNavigatorOptionForm::removeFolder(FolderKind kind) {
-    FolderGroup& g = groups_[kind];
-    if (auto selected = g.list.get_selection()->get_selected()) g.store->erase(selected);
+Gtk::MessageDialog* TNavigatorOptionForm::questionDialog() {
+    for (auto& group : groups_)
+        if (Gtk::MessageDialog* question = group->questionDialog()) return question;
+    return nullptr;
 }
 
 void TNavigatorOptionForm::scanKind(FolderKind kind) {

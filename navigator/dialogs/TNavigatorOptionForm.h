@@ -8,9 +8,11 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "navigator/dialogs/FolderList.h"
 #include "navigator/dialogs/NavigatorOptions.h"
 #include "navigator/dialogs/TDmLang.h"
 #include "navigator/library/TVlmmediabib.h"
@@ -53,29 +55,18 @@ public:
     Gtk::Button& BTOK() { return *ok_; }
     Gtk::Button& BTCancel() { return *cancel_; }
     Gtk::Button& Button1() { return searchAll_; }
-    struct FolderGroup {
-        Gtk::Frame frame;
-        Glib::RefPtr<Gtk::ListStore> store;
-        Gtk::TreeView list;
-        Gtk::Button add, remove, scan;
-    };
-    FolderGroup& group(FolderKind kind) { return groups_[kind]; }
+    FolderList& group(FolderKind kind) { return *groups_[kind]; }
     std::vector<std::string> folders(FolderKind kind) const;
 
-    // The folder-browse dialog and the missing-folder question while they are up, else null.
-    Gtk::FileChooserDialog* browseDialog() { return browse_; }
-    Gtk::MessageDialog* questionDialog() { return question_; }
-    // The chosen folder in Windows form, or why it cannot be chosen.
-    std::optional<std::string> chosenFolder(std::string& why) const;
+    // The folder chooser and the missing-folder question of any list while they are up, else null.
+    Gtk::FileChooserDialog* browseDialog();
+    Gtk::MessageDialog* questionDialog();
 
 private:
     void on_show() override;
     bool on_delete_event(GdkEventAny* event) override;
     void load();
     void applyLanguage();
-    void buildFolderGroup(FolderKind kind, const char* caption);
-    void addFolder(FolderKind kind);
-    void removeFolder(FolderKind kind);
     void scanKind(FolderKind kind);
     void searchAll();
     void scan(FolderKind kind);
@@ -87,16 +78,10 @@ private:
     Gtk::Box general_{Gtk::ORIENTATION_VERTICAL, 12}, folderPage_{Gtk::ORIENTATION_VERTICAL, 6},
         navigation_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::CheckButton checkCd_, checkDvd_, focus_, hotKey_;
-    std::array<FolderGroup, 3> groups_;
+    std::array<std::unique_ptr<FolderList>, 3> groups_;
     Gtk::Button searchAll_;
     Gtk::Button* ok_ = nullptr;
     Gtk::Button* cancel_ = nullptr;
-    Glib::RefPtr<Gtk::CssProvider> buttonStyle_;
-    Gtk::TreeModelColumnRecord columns_;
-    Gtk::TreeModelColumn<Glib::ustring> folderColumn_;
-    Gtk::FileChooserDialog* browse_ = nullptr;
-    Gtk::MessageDialog* question_ = nullptr;
-    std::string browseCaption_ = "Sélection d'un répertoire";
     std::optional<std::string> loadError_;
     bool loaded_ = false;
     bool scanning_ = false;

@@ -127,7 +127,7 @@ TEST_F(OptionsDialog, OpensOnItsFirstPageWithTheStoredValuesAndCancelWritesNothi
              EXPECT_EQ(dialog->PageControl1().get_current_page(), 0);
              EXPECT_EQ(dialog->PageControl1().get_tab_label_text(*dialog->PageControl1().get_nth_page(0)),
                        "General");
-             EXPECT_EQ(dialog->group(MusicFolders).frame.get_label(), "Music");
+             EXPECT_EQ(dialog->group(MusicFolders).get_label(), "Music");
              EXPECT_TRUE(dialog->CheckCd().get_active());
              EXPECT_FALSE(dialog->CheckDVD().get_active());
              EXPECT_TRUE(dialog->CbHotkey().get_active());
