@@ -1,7 +1,5 @@
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 
-#include "navigator/dialogs/TProgressAddMediaForm.h"
-
 namespace vlm::dialogs {
 
 using library::TVlmmediabib;
@@ -21,15 +19,6 @@ void setTabCaption(Gtk::Notebook& pages, int page, const std::string& caption) {
 }
 
 }  // namespace
-
-void scanWithProgressWindow(TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
-                            const LangText& langText) {
-    TProgressAddMediaForm window(engine);
-    window.set_transient_for(owner);
-    window.show();
-    library::ProgressAddMedia(engine, trace)
-        .Start(window, langText ? langText("K00038", "Progression") : "Progression");
-}
 
 TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(services)) {
     set_title("Options");
@@ -159,12 +148,7 @@ void TNavigatorOptionForm::searchAll() {
     bool scanned = false;
     for (int kind = 0; kind < 3; ++kind) {
         // Prepared again before each kind: only the first kind scanned into an empty library clears it.
-        library::Table& media = s_.dm.cdmediabib();
-        media.setFiltered(false);
-        if (!media.active()) media.open();
-        s_.engine.SetClearMode(media.recordCount() == 0);
-        for (auto k : {TVlmmediabib::Audio, TVlmmediabib::Video, TVlmmediabib::Picture})
-            s_.engine.SetKind(k, false);
+        prepareLibraryScan(s_.dm, s_.engine);
         if (folders(static_cast<FolderKind>(kind)).empty()) continue;
         s_.engine.SetKind(static_cast<TVlmmediabib::Kind>(kind), true);
         scan(static_cast<FolderKind>(kind));

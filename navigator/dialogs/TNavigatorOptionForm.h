@@ -15,6 +15,7 @@
 #include "navigator/dialogs/FolderList.h"
 #include "navigator/dialogs/NavigatorOptions.h"
 #include "navigator/dialogs/TDmLang.h"
+#include "navigator/dialogs/TProgressAddMediaForm.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/library/Tdmml.h"
 #include "platform/Trace.h"
@@ -86,10 +87,5 @@ private:
     bool loaded_ = false;
     bool scanning_ = false;
 };
-
-// A scan of what the engine is set up for, with the progress window over `owner`, as the dialogs start
-// it: the window shows the files, lets events run, and closes itself at the end.
-void scanWithProgressWindow(library::TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
-                            const LangText& langText);
 
 }  // namespace vlm::dialogs

@@ -76,4 +76,23 @@ bool TProgressAddMediaForm::on_delete_event(GdkEventAny*) {
     return true;
 }
 
+void scanWithProgressWindow(library::TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
+                            const LangText& langText) {
+    TProgressAddMediaForm window(engine);
+    window.set_transient_for(owner);
+    window.show();
+    library::ProgressAddMedia(engine, trace)
+        .Start(window, langText ? langText("K00038", "Progression") : "Progression");
+}
+
+void prepareLibraryScan(library::Tdmml& dm, library::TVlmmediabib& engine) {
+    library::Table& media = dm.cdmediabib();
+    media.setFiltered(false);
+    if (!media.active()) media.open();
+    engine.SetClearMode(media.recordCount() == 0);
+    for (auto kind :
+         {library::TVlmmediabib::Audio, library::TVlmmediabib::Video, library::TVlmmediabib::Picture})
+        engine.SetKind(kind, false);
+}
+
 }  // namespace vlm::dialogs

@@ -6,7 +6,10 @@
 
 #include <gtkmm.h>
 
+#include "navigator/dialogs/TDmLang.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "navigator/library/Tdmml.h"
+#include "platform/Trace.h"
 
 namespace vlm::dialogs {
 
@@ -37,5 +40,13 @@ private:
     int maximum_ = 0;
     int position_ = 0;
 };
+
+// A scan of what the engine is set up for, with the progress window over `owner`, as the dialogs start
+// it: the window shows the files, lets events run, and closes itself at the end.
+void scanWithProgressWindow(library::TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
+                            const LangText& langText);
+// Before each kind of a whole-library scan: the media table unfiltered and open, clear mode only while it
+// is empty, every kind off.
+void prepareLibraryScan(library::Tdmml& dm, library::TVlmmediabib& engine);
 
 }  // namespace vlm::dialogs
