@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "navigator/bridge/PageCallback.h"
+#include "navigator/dialogs/LibraryForms.h"
 #include "navigator/dialogs/SmallDialogs.h"
 #include "navigator/dialogs/TDmLang.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
@@ -298,6 +299,7 @@ private:
     // The drop-down menu panel: a title bar with its buttons, and the menu bar.
     void buildMenuPanel();
     void applyMenuSettings();
+    dialogs::LibraryFormServices libraryForms();
     // A modal dialog of ours in front, if one is up, and a remote command given to it as keys.
     Gtk::Window* modalDialog();
     bool commandToDialog(int code);

@@ -256,12 +256,26 @@ void TnavForm::showOptions() {
     optionsDialog_ = nullptr;
 }
 
+dialogs::LibraryFormServices TnavForm::libraryForms() {
+    return {*library_->dm, *library_->mediabib, env_.drives,
+            [this](std::string_view ident, std::string_view fallback) {
+                return lang_->GetLangText(ident, fallback);
+            },
+            [this](std::string_view line) { LogWrite(line); }};
+}
+
 void TnavForm::showAddToLibrary() {
-    LogWrite("TnavForm.AcAddToMediaBib : the library dialog is not available yet");
+    dialogs::TAddFileInMediaBibForm form(libraryForms());
+    form.set_transient_for(*this);
+    form.set_modal(true);
+    form.run();
 }
 
 void TnavForm::showClearLibrary() {
-    LogWrite("TnavForm.AcDeleteMediaBib : the library dialog is not available yet");
+    dialogs::TDeleteBibForm form(libraryForms());
+    form.set_transient_for(*this);
+    form.set_modal(true);
+    form.run();
 }
 
 std::optional<std::string> TnavForm::chooseList(bool save) {
