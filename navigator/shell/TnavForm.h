@@ -17,6 +17,7 @@
 #include "navigator/dialogs/LibraryForms.h"
 #include "navigator/dialogs/SmallDialogs.h"
 #include "navigator/dialogs/TDmLang.h"
+#include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
@@ -75,6 +76,9 @@ public:
     dialogs::TSaisieUrlForm& addressDialog();
     // Whether the application-wide key hook is on (it is off while a modal dialog is open).
     bool messageHookOn() const { return hookInstalled_; }
+    // The library viewer (F8 with DebugForm) while it is shown, else null.
+    dialogs::TMediabibForm* libraryViewer() { return libraryViewer_; }
+    void showLibraryViewer();
     // The options dialog while it is shown, else null.
     dialogs::TNavigatorOptionForm* optionsDialog() { return optionsDialog_; }
 
@@ -313,6 +317,7 @@ private:
     sigc::connection topEdge_;
     std::unique_ptr<dialogs::TSaisieUrlForm> addressDialog_;
     dialogs::TNavigatorOptionForm* optionsDialog_ = nullptr;
+    dialogs::TMediabibForm* libraryViewer_ = nullptr;
     // MenuActionHost
     void setHook(bool on) override;
     std::optional<std::string> askAddress() override;

@@ -175,8 +175,10 @@ bool TnavForm::keyDown(GdkEventKey* key) {
             logForm_->show();
         } else if (code == vk::Tab) {
             return true;
-        } else if (code == vk::F3 || code == vk::F8) {
-            if (code == vk::F8) LogWrite("TnavForm.MyMessageHandler.MediaBib.show");
+        } else if (code == vk::F8) {
+            LogWrite("TnavForm.MyMessageHandler.MediaBib.show");
+            // Shown once this key has been handled: the hook it came through is taken off meanwhile.
+            Glib::signal_idle().connect_once([this] { guarded([&] { showLibraryViewer(); }); });
         }
     }
     FormKeyMap host(*this, hitSpace_);

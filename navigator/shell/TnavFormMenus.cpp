@@ -1,10 +1,12 @@
 // The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
+#include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/TnavForm.h"
+#include "navigator/web/Thumbnails.h"
 #include "platform/drives/ProgramFolder.h"
 
 #include <algorithm>
@@ -262,6 +264,20 @@ dialogs::LibraryFormServices TnavForm::libraryForms() {
                 return lang_->GetLangText(ident, fallback);
             },
             [this](std::string_view line) { LogWrite(line); }};
+}
+
+void TnavForm::showLibraryViewer() {
+    if (libraryViewer_ != nullptr) return;
+    setHook(false);
+    {
+        dialogs::TMediabibForm viewer({libraryForms(), library_->mediabib->Playlist(), web::thumbnailAsync});
+        viewer.set_transient_for(*this);
+        viewer.set_modal(true);
+        libraryViewer_ = &viewer;
+        viewer.run();
+        libraryViewer_ = nullptr;
+    }
+    setHook(true);
 }
 
 void TnavForm::showAddToLibrary() {

@@ -375,6 +375,38 @@ TEST_F(MainWindow, AnUnreachableStartupPageIsTraced) {
     EXPECT_EQ(count("delphi_Launch"), 0);
 }
 
+// With DebugForm, F8 shows the library viewer over the window, the key hook off while it is up; the
+// remote's Back closes it.
+TEST_F(MainWindow, F8ShowsTheLibraryViewer) {
+    registry.createKey(platform::RootKey::CurrentUser, kNavigatorKey);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigatorKey, "DebugForm", 1);
+    start();
+    GdkEvent* f8 = gdk_event_new(GDK_KEY_PRESS);
+    f8->key.window = GDK_WINDOW(g_object_ref(form->get_window()->gobj()));
+    f8->key.keyval = GDK_KEY_F8;
+    // The viewer runs a loop of its own: what it shows is looked at from a timer.
+    bool seen = false, hookWhileShown = true;
+    dialogs::TMediabibForm::Kind kind = dialogs::TMediabibForm::Pictures;
+    Glib::signal_timeout().connect(
+        [&] {
+            dialogs::TMediabibForm* viewer = form->libraryViewer();
+            if (viewer == nullptr || !viewer->get_mapped()) return true;
+            seen = true;
+            hookWhileShown = form->messageHookOn();
+            kind = viewer->kind();
+            remoteCommand(navigatorwindow::MSG_VLM_LM_BACK);
+            return false;
+        },
+        50);
+    form->MyMessageHandler(f8);
+    gdk_event_free(f8);
+    ASSERT_TRUE(waitUntil([&] { return seen && form->libraryViewer() == nullptr; }));
+    EXPECT_EQ(count("TnavForm.MyMessageHandler.MediaBib.show"), 1);
+    EXPECT_FALSE(hookWhileShown);
+    EXPECT_EQ(kind, dialogs::TMediabibForm::Music);
+    EXPECT_TRUE(form->messageHookOn());
+}
+
 TEST_F(MainWindow, TheTraceLogWindowShowsTheLinesAndClearsThem) {
     start();
     Tlogform& window = form->logForm();
