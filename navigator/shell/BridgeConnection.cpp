@@ -92,6 +92,15 @@ std::string BridgeConnection::onCall(const std::string& member, const std::strin
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string BridgeConnection::callByHand(const std::string& member,
+                                         const std::vector<std::string>& arguments) {
+    const bridge::CallResult result = bridge_.invoke(member, json(arguments));
+    if (result.value) return *result.value;
+    if (result.callbacks.empty()) return {};
+    const bridge::PageCallback& answer = result.callbacks.front();
+    return answer.arg.value_or(answer.fn + "()");
+}
+
 platform::TraceFn BridgeConnection::trace() {
     return [this](std::string_view line) { form_.LogWrite(line); };
 }

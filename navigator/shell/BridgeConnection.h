@@ -39,6 +39,9 @@ public:
     static std::string membersJson();
     // A call of the main view's trusted page: the reply ({ret, callbacks[], error}) as JSON text.
     std::string onCall(const std::string& member, const std::string& arguments);
+    // A member called by hand from the developer console: what its callback would receive (or the
+    // property's value); no page is told. Throws bridge::BridgeError for a wrong call.
+    std::string callByHand(const std::string& member, const std::vector<std::string>& arguments);
     // The main view made a new document: a call still running belongs to a page that is gone.
     void documentReplaced();
 

@@ -19,6 +19,7 @@
 #include "navigator/dialogs/TDmLang.h"
 #include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
+#include "navigator/dialogs/TTestMediaBib.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
 #include "navigator/shell/FocusZones.h"
@@ -79,6 +80,9 @@ public:
     // The library viewer (F8 with DebugForm) while it is shown, else null.
     dialogs::TMediabibForm* libraryViewer() { return libraryViewer_; }
     void showLibraryViewer();
+    // The developer console (F3 with DebugForm): made at the first use, then kept.
+    dialogs::TTestMediaBib* testConsole() { return testConsole_.get(); }
+    void showTestConsole();
     // The options dialog while it is shown, else null.
     dialogs::TNavigatorOptionForm* optionsDialog() { return optionsDialog_; }
 
@@ -318,6 +322,7 @@ private:
     std::unique_ptr<dialogs::TSaisieUrlForm> addressDialog_;
     dialogs::TNavigatorOptionForm* optionsDialog_ = nullptr;
     dialogs::TMediabibForm* libraryViewer_ = nullptr;
+    std::unique_ptr<dialogs::TTestMediaBib> testConsole_;
     // MenuActionHost
     void setHook(bool on) override;
     std::optional<std::string> askAddress() override;

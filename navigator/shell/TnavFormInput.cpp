@@ -175,6 +175,8 @@ bool TnavForm::keyDown(GdkEventKey* key) {
             logForm_->show();
         } else if (code == vk::Tab) {
             return true;
+        } else if (code == vk::F3) {
+            showTestConsole();
         } else if (code == vk::F8) {
             LogWrite("TnavForm.MyMessageHandler.MediaBib.show");
             // Shown once this key has been handled: the hook it came through is taken off meanwhile.

@@ -1,9 +1,11 @@
 // The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
 #include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
+#include "navigator/dialogs/TTestMediaBib.h"
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/PlayList.h"
 #include "navigator/library/Tdmml.h"
+#include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/web/Thumbnails.h"
@@ -278,6 +280,18 @@ void TnavForm::showLibraryViewer() {
         libraryViewer_ = nullptr;
     }
     setHook(true);
+}
+
+void TnavForm::showTestConsole() {
+    // Made at the first use, kept, and shown again later.
+    if (!testConsole_)
+        testConsole_ = std::make_unique<dialogs::TTestMediaBib>(dialogs::TTestMediaBib::Services{
+            *library_->dm, *library_->mediabib, library_->mediabib->CdPlayer(),
+            [this](const std::string& member, const std::vector<std::string>& arguments) {
+                return bridge_->callByHand(member, arguments);
+            }});
+    testConsole_->show();
+    testConsole_->present();
 }
 
 void TnavForm::showAddToLibrary() {

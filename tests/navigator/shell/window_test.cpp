@@ -407,6 +407,58 @@ TEST_F(MainWindow, F8ShowsTheLibraryViewer) {
     EXPECT_TRUE(form->messageHookOn());
 }
 
+// With DebugForm, F3 shows the developer console, which calls the operations pages call.
+TEST_F(MainWindow, F3ShowsTheConsoleAndItsButtonsCallThePagesOperations) {
+    for (auto [file, artist] : {std::pair{"1.mp3", "Abba"}, {"2.mp3", "Zed"}, {"3.mp3", "Zed"}})
+        test::writeFile(dir / "music" / file,
+                        test::id3v2Tag({{"TIT2", test::textFrame(file)}, {"TPE1", test::textFrame(artist)}}) +
+                            test::mpegFrames(20));
+    registry.createKey(platform::RootKey::CurrentUser, kNavigatorKey);
+    registry.writeInteger(platform::RootKey::CurrentUser, kNavigatorKey, "DebugForm", 1);
+    start();
+    GdkEvent* f3 = gdk_event_new(GDK_KEY_PRESS);
+    f3->key.window = GDK_WINDOW(g_object_ref(form->get_window()->gobj()));
+    f3->key.keyval = GDK_KEY_F3;
+    form->MyMessageHandler(f3);
+    gdk_event_free(f3);
+    dialogs::TTestMediaBib* console = form->testConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->get_title(), "TestMediaBib");
+
+    console->setField("AddFile", "Dossier", "C:\\music");
+    console->press("MBAddAudio");
+    EXPECT_EQ(console->gridRows("MediaBib"), 3);
+    EXPECT_EQ(console->gridRows("Artiste"), 2);
+
+    // DB_Configure answers in a message box.
+    console->setField("Configure", "Media", "AudioFile");
+    console->setField("Configure", "Attribut", "Artist");
+    Glib::signal_timeout().connect(
+        [console] {
+            if (console->messageBox() == nullptr) return true;
+            console->messageBox()->response(Gtk::RESPONSE_OK);
+            return false;
+        },
+        20);
+    console->press("DB_Configure");
+    EXPECT_EQ(console->lastMessage(), "0012 items ");  // the count as a counted field
+
+    // A count that is no integer counts as 8.
+    console->press("DB_LoadParent");
+    const std::string eight = console->result();
+    EXPECT_FALSE(eight.empty());
+    console->setField("LoadParent", "Nombre", "huit");
+    console->press("DB_LoadParent");
+    EXPECT_EQ(console->result(), eight);
+
+    console->press("Activate");
+    console->press("Status");
+    EXPECT_EQ(console->result(), "screensaver is active ");
+    console->press("Deactivate");
+    console->press("Status");
+    EXPECT_EQ(console->result(), "screensaver is not active ");
+}
+
 TEST_F(MainWindow, TheTraceLogWindowShowsTheLinesAndClearsThem) {
     start();
     Tlogform& window = form->logForm();
