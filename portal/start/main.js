@@ -54,7 +54,7 @@ var vlmHome = (function () {
       nav.system.setMute(false);
       muted = false;
     }
-    ui.say(T.volume(next));
+    ui.showVolume(next, false);
   }
   function toggleMute() {
     if (!nav.system.setMute(!muted)) {
@@ -62,7 +62,8 @@ var vlmHome = (function () {
       return;
     }
     muted = !muted;
-    ui.say(muted ? T.muted : T.unmuted);
+    var volume = nav.system.volume();
+    ui.showVolume(volume === null ? 0 : volume, muted);
   }
 
   // The player keys: the full-screen video when one plays, else the music.

@@ -34,6 +34,18 @@ var ui = (function () {
     statusLine.classList.toggle("error", !!isError);
   }
 
+  // The volume for a moment, large, over whatever is shown.
+  var volumeTimer = null;
+  function showVolume(percent, muted) {
+    var box = document.getElementById("volume");
+    document.getElementById("volumeLabel").textContent = muted ? T.muted : T.volume(percent);
+    document.getElementById("volumeLevel").style.width = percent + "%";
+    box.classList.toggle("muted", !!muted);
+    box.hidden = false;
+    clearTimeout(volumeTimer);
+    volumeTimer = setTimeout(function () { box.hidden = true; }, 2500);
+  }
+
   function time(seconds) {
     if (!isFinite(seconds) || seconds < 0) return "--:--";
     var s = Math.floor(seconds);
@@ -181,5 +193,8 @@ var ui = (function () {
     return T.pageOf(this.start, this.start + this.rows.length - 1, this.total);
   };
 
-  return { el: el, focusable: focusable, button: button, say: say, time: time, highlight: highlight, Pager: Pager };
+  return {
+    el: el, focusable: focusable, button: button, say: say, showVolume: showVolume, time: time, highlight: highlight,
+    Pager: Pager
+  };
 })();

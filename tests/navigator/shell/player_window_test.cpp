@@ -79,6 +79,13 @@ TEST_F(PlayerWindow, TheStartPagesVolumeKeysSetTheMasterVolume) {
     EXPECT_TRUE(waitUntil([&] { return mixer->DestinationMuted() == true; }, 5s));
     remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
     EXPECT_TRUE(waitUntil([&] { return percent() == 50 && mixer->DestinationMuted() == false; }, 5s));
+    // The overlay shows the volume over the screen, large.
+    remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
+    EXPECT_TRUE(waitUntil([&] { return percent() == 60; }, 5s)) << percent();
+    EXPECT_EQ(form->mainView().evalSync("document.getElementById('volume').hidden"), "false");
+    EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLabel').textContent"), "\"Volume : 60 %\"");
+    EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLevel').style.width"), "\"60%\"");
     remoteCommand(navigatorwindow::MSG_VLM_LM_UP);
     EXPECT_TRUE(
         waitUntil([&] { return count("TTvlmBrowserToDelphi.delphi_NAGotoOpenInternet.begin") == 1; }, 5s));
