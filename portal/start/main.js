@@ -183,7 +183,10 @@ function delphiMsg_SYGetCDVolume(v) { nav.answered("delphiMsg_SYGetCDVolume", v)
 function delphi_MsgSYGetDirectoryFiles(v) { nav.answered("delphi_MsgSYGetDirectoryFiles", v); }
 function delphiMsg_REGetRegisterValue(v) { nav.answered("delphiMsg_REGetRegisterValue", v); }
 function delphiMsg_RESetRegisterValue(v) { nav.answered("delphiMsg_RESetRegisterValue", v); }
-function delphiMsg_REModifyRegister(v) {}
+// A setting changed elsewhere (the options dialog): the settings screen shows it at once.
+function delphiMsg_REModifyRegister(v) {
+  vlmSafely(function () { if (router.current().name === "settings") router.refresh(); })();
+}
 function delphiMsg_NAGotoOpenInternet(v) { nav.answered("delphiMsg_NAGotoOpenInternet", v); }
 function delphiMsg_CtrlVolumeMaster(v) { nav.answered("delphiMsg_CtrlVolumeMaster", v); }
 function delphiMsg_SYGetScreenSaveActive(v) { nav.answered("delphiMsg_SYGetScreenSaveActive", v); }

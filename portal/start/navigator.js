@@ -147,6 +147,10 @@ var nav = (function () {
     directory: function (folder, fileType) {
       return document(ask("delphi_SYGetDirectoryFiles", [folder, fileType || ""], "delphi_MsgSYGetDirectoryFiles")).rows;
     },
+    // Everything of a kind ("Audio", "Video", "Picture") out of the library.
+    clearKind: function (mediaKind) {
+      return ask("delphi_MBClear" + mediaKind, [], "delphiMsg_MB" + mediaKind + "Cleared") !== null;
+    },
     // mediaKind: "Audio", "Video" or "Picture"; subfolders included, progress to the page.
     scan: function (mediaKind, folder) {
       return ask("delphi_MBAdd" + mediaKind, [folder, "1", "1"], "delphiMsg_MB" + mediaKind + "Added") !== null;
@@ -162,6 +166,12 @@ var nav = (function () {
       var v = parseInt(ask("delphi_CtrlGetVolumeMaster", [], "delphiMsg_CtrlVolumeMaster"), 10);
       return isNaN(v) ? null : v;
     },
+    // A value written where the settings keep it: true when it was.
+    setRegistry: function (root, key, value, type, data) {
+      return ask("delphi_RESetRegisterValue", [root, key, value, type, String(data)], "delphiMsg_RESetRegisterValue") === "0";
+    },
+    screenSaver: function () { return ask("delphi_SYGetScreenSaveActive", [], "delphiMsg_SYGetScreenSaveActive") === "1"; },
+    setScreenSaver: function (on) { return call("delphi_SYSetScreenSaveActive", [on ? "1" : "0"]); },
     setVolume: function (v) { return call("delphi_CtrlVolumeMaster", [v]); },
     setMute: function (on) { return call("delphi_CtrlVolumeMasterMute", [on ? 1 : 0]); },
     openPages: function () {

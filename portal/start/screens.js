@@ -190,6 +190,7 @@ PagedView.prototype.restore = function (saved) {
 };
 
 var ICONS = {
+  settings: '<svg viewBox="0 0 48 48"><path d="M8 14h20M36 14h4M8 34h4M20 34h20"/><circle cx="32" cy="14" r="4"/><circle cx="16" cy="34" r="4"/><path d="M8 24h10M26 24h14"/><circle cx="22" cy="24" r="4"/></svg>',
   music: '<svg viewBox="0 0 48 48"><path d="M18 35V11l20-5v24"/><circle cx="13" cy="35" r="5"/><circle cx="33" cy="30" r="5"/></svg>',
   video: '<svg viewBox="0 0 48 48"><rect x="5" y="13" width="28" height="22" rx="3"/><path d="M33 21l10-6v18l-10-6z"/></svg>',
   pictures: '<svg viewBox="0 0 48 48"><rect x="5" y="9" width="38" height="30" rx="4"/><circle cx="17" cy="19" r="3.5"/><path d="M7 35l11-11 8 8 5-5 10 10"/></svg>',
@@ -352,7 +353,8 @@ router.define("home", {
       { text: T.pictures, icon: ICONS.pictures, accent: "#7bd88f", go: "pictures" },
       { text: T.playlist, icon: ICONS.playlist, accent: "#c792ea", go: "playlist" },
       { text: T.nowPlaying, icon: ICONS.playing, accent: "#ffcb6b", go: "nowPlaying" },
-      { text: T.internet, icon: ICONS.internet, accent: "#4dd0e1", go: "" }
+      { text: T.internet, icon: ICONS.internet, accent: "#4dd0e1", go: "" },
+      { text: T.settings, icon: ICONS.settings, accent: "#b0bec5", go: "settings" }
     ].forEach(function (t) {
       var tile = ui.focusable(ui.el("div", "tile"), function () {
         if (t.go) router.go(t.go, {});
@@ -819,15 +821,23 @@ router.define("picture", {
 // Choosing a folder or a play-list file with the remote.
 router.define("chooser", {
   title: function (params) {
-    return (params.purpose === "load" ? T.chooseList : params.purpose === "save" ? T.chooseSaveFolder : "") +
+    return (params.purpose === "load" ? T.chooseList : params.purpose === "save" ? T.chooseSaveFolder
+            : params.purpose === "settings" ? T.folderList[params.kind] : "") +
            " › " + params.path;
   },
   render: function (main, params, saved) {
-    var filter = params.purpose === "scan" ? MEDIA_KINDS[params.kind].filter : "PLAYLIST_FILE";
+    var filter = params.purpose === "scan" || params.purpose === "settings" ? MEDIA_KINDS[params.kind].filter
+                                                                            : "PLAYLIST_FILE";
     var rows = nav.library.directory(params.path, filter);
     var up = parentOf(params.path);
     var here = /^[A-Za-z]:/.test(params.path);
     var buttons = [ui.button("..", function () { router.go("chooser", Object.assign({}, params, { path: up })); })];
+    if (here && params.purpose === "settings") {
+      buttons.push(ui.button(T.addThisFolder, function () {
+        settings.addFolder(params.kind, folderOf(params.path));
+        router.back();
+      }));
+    }
     if (here && params.purpose === "scan") {
       buttons.push(ui.button(T.addThisFolder, function () {
         scanner.run(params.kind, params.path, function () {
@@ -868,5 +878,161 @@ router.define("chooser", {
         router.back();
       });
     }, saved);
+  }
+});
+
+// The settings pages and the options dialog share, kept in the registry through the page interface so
+// that both always agree: the media folders, the navigation switches, the language, the text size;
+// with the library's upkeep, the sound and the screen saver beside them.
+var settings = (function () {
+  var USER = "HKEY_CURRENT_USER", MACHINE = "HKEY_LOCAL_MACHINE";
+  var NAVIGATOR = "\\Software\\Velmo.tv\\Navigator", NAVIG = NAVIGATOR + "\\Navig", FOLDERS = NAVIGATOR + "\\folder";
+  var FOLDER_VALUES = { Audio: "MusicPath", Video: "VideoPath", Picture: "PicturePath" };
+
+  function folders(kind) {
+    var seen = {};
+    return nav.system.registry(USER, FOLDERS, FOLDER_VALUES[kind]).split(";").filter(function (f) {
+      var key = f.toLowerCase();
+      if (!f.trim() || seen[key]) return false;
+      seen[key] = true;
+      return true;
+    });
+  }
+  function saveFolders(kind, list) {
+    if (!nav.system.setRegistry(USER, FOLDERS, FOLDER_VALUES[kind], "REG_SZ", list.join(";"))) ui.say(T.settingFailed, true);
+  }
+  // The folder rule of the options dialog: a list entry ends with "\\"; a drive letter alone is its root.
+  function entry(folder) {
+    var f = String(folder);
+    if (/^[A-Za-z]$/.test(f)) return f + ":\\";
+    return /[:\\]$/.test(f) ? f : f + "\\";
+  }
+  function addFolder(kind, folder) {
+    var list = folders(kind), e = entry(folder);
+    if (list.some(function (f) { return f.toLowerCase() === e.toLowerCase(); })) return;
+    list.push(e);
+    saveFolders(kind, list);
+  }
+  function removeFolder(kind, folder) {
+    saveFolders(kind, folders(kind).filter(function (f) { return f !== folder; }));
+  }
+  function flag(key, value) { return nav.system.registry(USER, key, value) === "1"; }
+  function setFlag(key, value, on) {
+    if (!nav.system.setRegistry(USER, key, value, "REG_DWORD", on ? 1 : 0)) ui.say(T.settingFailed, true);
+  }
+  function english() { return nav.system.registry(MACHINE, NAVIGATOR, "langue") === "1"; }
+  function setLanguage(toEnglish) {
+    if (!nav.system.setRegistry(MACHINE, NAVIGATOR, "langue", "REG_SZ", toEnglish ? "1" : "5")) {
+      ui.say(T.settingFailed, true);
+      return;
+    }
+    T = toEnglish ? vlmTexts.en : vlmTexts.fr;
+    document.documentElement.lang = toEnglish ? "en" : "fr";
+  }
+  function fontZoom() {
+    var z = parseInt(nav.system.registry(USER, NAVIG, "FontZoom"), 10);
+    return isNaN(z) ? 2 : Math.max(0, Math.min(4, z));
+  }
+
+  // Every folder of every kind, one after the other, with the scan's progress.
+  function scanAll(done) {
+    var queue = [];
+    ["Audio", "Video", "Picture"].forEach(function (kind) {
+      folders(kind).forEach(function (f) { queue.push({ kind: kind, folder: f }); });
+    });
+    if (!queue.length) {
+      ui.say(T.nothingToScan);
+      return;
+    }
+    (function next() {
+      var job = queue.shift();
+      if (!job) return done();
+      scanner.run(job.kind, job.folder, next);
+    })();
+  }
+
+  return {
+    folders: folders, addFolder: addFolder, removeFolder: removeFolder, flag: flag, setFlag: setFlag,
+    english: english, setLanguage: setLanguage, fontZoom: fontZoom, scanAll: scanAll,
+    NAVIG: NAVIG
+  };
+})();
+
+router.define("settings", {
+  title: function () { return T.settings; },
+  render: function (main) {
+    var box = ui.el("div", "settings");
+    function row(label, buttons) {
+      var line = ui.el("div", "row");
+      line.appendChild(ui.el("div", "label", label));
+      buttons.forEach(function (b) { line.appendChild(b); });
+      box.appendChild(line);
+    }
+    function choice(text, chosen, action) {
+      var b = ui.button(text, action);
+      if (chosen) b.classList.add("chosen");
+      return b;
+    }
+    ["Audio", "Video", "Picture"].forEach(function (kind) {
+      var buttons = settings.folders(kind).map(function (f) {
+        return ui.button(T.removeFolder(f), function () { settings.removeFolder(kind, f); router.refresh(); });
+      });
+      buttons.push(ui.button(T.addFolder, function () {
+        router.go("chooser", { purpose: "settings", kind: kind, path: userFolder(MEDIA_KINDS[kind].folder) || "DESKTOP" });
+      }));
+      row(T.folderList[kind], buttons);
+    });
+    var armed = null;
+    row(T.libraryWord, [ui.button(T.scanNow, function () {
+      settings.scanAll(function () { router.refresh(); });
+    })].concat(["Audio", "Video", "Picture"].map(function (kind) {
+      var b = ui.button(T.emptyKind[kind], function () {
+        // Emptying asks for a second OK on the same button.
+        if (armed !== kind) {
+          armed = kind;
+          b.textContent = T.pressAgain;
+          return;
+        }
+        armed = null;
+        b.textContent = T.emptyKind[kind];
+        ui.say(nav.library.clearKind(kind) ? T.emptied : T.settingFailed, !nav.library.available());
+      });
+      return b;
+    })));
+    var english = settings.english();
+    row(T.language, [
+      choice(T.french, !english, function () { settings.setLanguage(false); router.refresh(); }),
+      choice(T.english, english, function () { settings.setLanguage(true); router.refresh(); })
+    ]);
+    [["focusOption", "FocusActive"], ["hotKeys", "HotKeyActive"]].forEach(function (o) {
+      var on = settings.flag(settings.NAVIG, o[1]);
+      row(T[o[0]], [
+        choice(T.yes, on, function () { settings.setFlag(settings.NAVIG, o[1], true); router.refresh(); ui.say(T.atNextStart); }),
+        choice(T.no, !on, function () { settings.setFlag(settings.NAVIG, o[1], false); router.refresh(); ui.say(T.atNextStart); })
+      ]);
+    });
+    row(T.sound, [
+      ui.button(T.volumeDown, function () { vlmHome.changeVolume(-5); }),
+      ui.button(T.volumeUp, function () { vlmHome.changeVolume(5); }),
+      ui.button(T.muteToggle, function () { vlmHome.toggleMute(); })
+    ]);
+    var saver = nav.system.screenSaver(), zoom = settings.fontZoom();
+    row(T.screenSaver, [
+      choice(T.yes, saver, function () { nav.system.setScreenSaver(true); router.refresh(); }),
+      choice(T.no, !saver, function () { nav.system.setScreenSaver(false); router.refresh(); })
+    ]);
+    function zoomTo(next) {
+      if (!nav.system.setRegistry("HKEY_CURRENT_USER", settings.NAVIG, "FontZoom", "REG_DWORD", next)) {
+        ui.say(T.settingFailed, true);
+        return;
+      }
+      router.refresh();
+      ui.say(T.atNextStart);
+    }
+    row(T.textSize(zoom), [
+      ui.button("A\u2212", function () { zoomTo(Math.max(0, zoom - 1)); }),
+      ui.button("A+", function () { zoomTo(Math.min(4, zoom + 1)); })
+    ]);
+    main.appendChild(box);
   }
 });

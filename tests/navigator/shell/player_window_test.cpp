@@ -84,7 +84,8 @@ TEST_F(PlayerWindow, TheStartPagesVolumeKeysSetTheMasterVolume) {
     remoteCommand(navigatorwindow::MSG_VLM_LM_VOLUMEUP);
     EXPECT_TRUE(waitUntil([&] { return percent() == 60; }, 5s)) << percent();
     EXPECT_EQ(form->mainView().evalSync("document.getElementById('volume').hidden"), "false");
-    EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLabel').textContent"), "\"Volume : 60 %\"");
+    EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLabel').textContent"),
+              "\"Volume : 60 %\"");
     EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLevel').style.width"), "\"60%\"");
     remoteCommand(navigatorwindow::MSG_VLM_LM_UP);
     EXPECT_TRUE(

@@ -317,6 +317,58 @@ TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBAddAudio.begin"), 1);
 }
 
+// Settings with the remote: a music folder added through the folder chooser and searched, its artist
+// then in Music; the language changed, and the screens speak it.
+TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
+    addTitle("Album Neuf", "Artiste Neuf", "Neuf", 1);
+    start();
+    // The settings tile: second row, third place.
+    press(MSG_VLM_LM_DOWN);
+    press(MSG_VLM_LM_RIGHT);
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Réglages");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "settings");
+    EXPECT_EQ(lit(), "Ajouter un dossier");  // the music folders' first choice
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "chooser");
+    // Into the music folder, then "Ajouter ce dossier".
+    form->mainView().evalSync(
+        "router.replace('chooser', {purpose: 'settings', kind: 'Audio', path: 'C:\\\\music'}); 0");
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Ajouter ce dossier");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "settings"; }));
+    EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\folder",
+                                  "MusicPath"),
+              "C:\\music\\");
+    // "Rechercher maintenant" searches every listed folder.
+    const auto choose = [&](const std::string& caption) {
+        form->mainView().evalSync(
+            "ui.highlight.set(Array.from(document.querySelectorAll('.focusable')).find(e => "
+            "e.textContent === " +
+            json(caption).dump() + ")); 0");
+        EXPECT_EQ(lit(), caption);
+        press(MSG_VLM_LM_ACTION);
+    };
+    choose("Rechercher maintenant");
+    ASSERT_TRUE(
+        waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 1; }, 20s));
+    form->mainView().evalSync("router.go('music', {}); 0");
+    EXPECT_EQ(cards(), (std::vector<std::string>{"Artiste Neuf"}));
+    form->mainView().evalSync("router.back(); 0");
+    ASSERT_TRUE(waitUntil([&] { return screen() == "settings"; }));
+    choose("English");
+    EXPECT_EQ(text("document.getElementById('crumbs').textContent"), "Settings");
+    EXPECT_EQ(
+        registry.readString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue"),
+        "1");
+    form->mainView().evalSync("router.back(); 0");
+    ASSERT_TRUE(waitUntil([&] { return screen() == "home"; }))
+        << screen() << " " << text("location.hash") << " " << value("history.length");
+    EXPECT_EQ(text("document.querySelector('.tile .label').textContent"), "Music");
+}
+
 // The screens the README shows, at the two sizes of most television sets, written into the build; at
 // those and at 3840x2160 nothing on them scrolls.
 TEST_F(Portal, Screenshots) {
