@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "navigator/dialogs/Modal.h"
 #include "navigator/dialogs/TProgressAddMediaForm.h"
 #include "navigator/library/TableDefs.h"
 #include "platform/text/Text.h"
@@ -11,9 +12,6 @@ namespace vlm::dialogs {
 using library::TVlmmediabib;
 
 namespace {
-
-constexpr std::array<TVlmmediabib::Kind, 3> kKinds = {TVlmmediabib::Audio, TVlmmediabib::Video,
-                                                      TVlmmediabib::Picture};
 
 void packChecks(Gtk::Frame& frame, std::initializer_list<std::pair<Gtk::CheckButton*, const char*>> boxes) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
@@ -64,17 +62,8 @@ void TAddFileInMediaBibForm::on_show() {
 
 void TAddFileInMediaBibForm::on_response(int response) {
     if (response != Gtk::RESPONSE_OK) return;
-    s_.dm.SelectTableSet(false);
-    for (int kind = 0; kind < 3; ++kind) {
-        const std::vector<std::string> folders = lists_[kind]->folders();
-        if (folders.empty()) continue;
-        prepareLibraryScan(s_.dm, s_.engine);
-        s_.engine.SetKind(kKinds[kind], true);
-        std::string list;
-        for (const std::string& folder : folders) list += (list.empty() ? "" : ";") + folder;
-        s_.engine.SetFolderList(list);
-        scanWithProgressWindow(s_.engine, *this, s_.trace, s_.langText);
-    }
+    searchFolderLists(s_.dm, s_.engine, {lists_[0]->folders(), lists_[1]->folders(), lists_[2]->folders()},
+                      *this, s_.trace, s_.langText);
 }
 
 // ---- Scanning the discs ---------------------------------------------------------------------------
@@ -195,13 +184,7 @@ TViewMediaPlayListForm::TViewMediaPlayListForm(library::Tdmml& dm, library::Play
     erase->signal_activate().connect([this] { DeleteSelected(); });
     popup_.append(*erase);
     popup_.show_all();
-    TR1.signal_button_press_event().connect(
-        [this](GdkEventButton* press) {
-            if (press->button != 3) return false;
-            popup_.popup_at_pointer(reinterpret_cast<GdkEvent*>(press));
-            return true;
-        },
-        false);
+    popupOnRightClick(TR1, popup_);
     scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     scroller_.add(TR1);
     get_content_area()->pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);

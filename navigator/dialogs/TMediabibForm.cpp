@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "navigator/dialogs/Modal.h"
+
 #include "navigator/library/PlayListDetail.h"
 #include "navigator/library/TableDefs.h"
 #include "platform/text/Text.h"
@@ -240,13 +242,7 @@ TMediabibForm::TMediabibForm(Services services) : s_(std::move(services)) {
     add->signal_activate().connect([this] { AddSelectedToPlayList(); });
     treeMenu_.append(*add);
     treeMenu_.show_all();
-    TR1.signal_button_press_event().connect(
-        [this](GdkEventButton* press) {
-            if (press->button != 3) return false;
-            treeMenu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(press));
-            return true;
-        },
-        false);
+    popupOnRightClick(TR1, treeMenu_);
     // The first column's header offers the kind's views.
     TR1.set_headers_clickable(true);
     treeColumns_[0]->signal_clicked().connect([this] { viewMenu_.popup_at_pointer(nullptr); });
@@ -341,17 +337,7 @@ void TMediabibForm::build() {
         // A duration that is not a number ends a music view there.
         if (def.kind == Music && !viewerDuration(media.asString(kDuration))) break;
         if (def.group == MediaNode) {
-            Gtk::TreeRow row = *store_->append();
-            for (std::size_t c = 0; c < 6; ++c) {
-                const char* field = def.columns[c].field;
-                if (*field == 0) continue;
-                row[columns_.text[c]] = field == std::string_view(kDuration)
-                                            ? viewerDuration(media.asString(field)).value_or("")
-                                            : media.asString(field);
-            }
-            row[columns_.kind] = MediaNode;
-            row[columns_.ident] = media.asInteger("Ident");
-            row[columns_.key] = media.asString("MediaFileName");
+            mediaRow(*store_->append(), media);
             continue;
         }
         const bool byFolder = def.group == FolderNode;
@@ -390,21 +376,25 @@ void TMediabibForm::fill(const Gtk::TreeRow& group) {
         for (; !media.eof(); media.next()) {
             if (byFolder ? media.asString(kPath) != path.raw() : media.asInteger(def.groupIdent) != ident)
                 break;
-            const std::optional<std::string> duration = viewerDuration(media.asString(kDuration));
-            if (def.kind == Music && !duration) break;
-            Gtk::TreeRow row = *store_->append(group.children());
-            for (std::size_t c = 0; c < 6; ++c) {
-                const char* field = def.columns[c].field;
-                if (*field == 0) continue;
-                row[columns_.text[c]] =
-                    field == std::string_view(kDuration) ? duration.value_or("") : media.asString(field);
-            }
-            row[columns_.kind] = MediaNode;
-            row[columns_.ident] = media.asInteger("Ident");
-            row[columns_.key] = media.asString("MediaFileName");
+            if (def.kind == Music && !viewerDuration(media.asString(kDuration))) break;
+            mediaRow(*store_->append(group.children()), media);
         }
     }
     store_->erase(group.children().begin());
+}
+
+void TMediabibForm::mediaRow(Gtk::TreeRow row, const Table& media) {
+    const ViewDef& def = kViews[view_];
+    for (std::size_t c = 0; c < 6; ++c) {
+        const char* field = def.columns[c].field;
+        if (*field == 0) continue;
+        row[columns_.text[c]] = field == std::string_view(kDuration)
+                                    ? viewerDuration(media.asString(field)).value_or("")
+                                    : media.asString(field);
+    }
+    row[columns_.kind] = MediaNode;
+    row[columns_.ident] = media.asInteger("Ident");
+    row[columns_.key] = media.asString("MediaFileName");
 }
 
 int TMediabibForm::topLevelCount() const {
@@ -505,24 +495,18 @@ void TMediabibForm::clearLibrary() {
 void TMediabibForm::openAddForm() {
     s_.forms.dm.SelectTableSet(false);
     TAddFileInMediaBibForm form(s_.forms);
-    form.set_transient_for(*this);
-    form.set_modal(true);
-    if (form.run() == Gtk::RESPONSE_OK) ChooseKind(Music);
+    if (runModal(form, *this) == Gtk::RESPONSE_OK) ChooseKind(Music);
 }
 
 void TMediabibForm::openDiscForm() {
     s_.forms.dm.SelectTableSet(true);
     TAddFileInMediaBibAmoForm form(s_.forms);
-    form.set_transient_for(*this);
-    form.set_modal(true);
-    if (form.run() == Gtk::RESPONSE_OK) ChooseKind(Music);
+    if (runModal(form, *this) == Gtk::RESPONSE_OK) ChooseKind(Music);
 }
 
 void TMediabibForm::openPlayListView() {
     TViewMediaPlayListForm view(s_.forms.dm, s_.playList);
-    view.set_transient_for(*this);
-    view.set_modal(true);
-    view.run();
+    runModal(view, *this);
 }
 
 }  // namespace vlm::dialogs

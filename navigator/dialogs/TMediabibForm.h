@@ -86,6 +86,8 @@ private:
     void on_show() override;
     void build();
     void fill(const Gtk::TreeRow& group);
+    // A media record's node, its columns as the view shows them.
+    void mediaRow(Gtk::TreeRow row, const library::Table& media);
     void applyColumns();
     void showThumbnail();
     void clearLibrary();

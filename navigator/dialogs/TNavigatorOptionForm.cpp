@@ -135,35 +135,29 @@ Gtk::MessageDialog* TNavigatorOptionForm::questionDialog() {
 }
 
 void TNavigatorOptionForm::scanKind(FolderKind kind) {
-    static constexpr std::array<TVlmmediabib::Kind, 3> kKinds = {TVlmmediabib::Audio, TVlmmediabib::Video,
-                                                                 TVlmmediabib::Picture};
     s_.dm.SelectTableSet(false);
-    for (TVlmmediabib::Kind k : kKinds) s_.engine.SetKind(k, k == kKinds[kind]);
+    for (int k = 0; k < 3; ++k) s_.engine.SetKind(static_cast<TVlmmediabib::Kind>(k), k == kind);
     s_.engine.SetClearMode(false);
-    scan(kind);
+    s_.engine.SetFolderList(joinFolders(folders(kind)));
+    whileScanning([&] { scanWithProgressWindow(s_.engine, *this, s_.trace, s_.langText); });
 }
 
 void TNavigatorOptionForm::searchAll() {
-    s_.dm.SelectTableSet(false);
     bool scanned = false;
-    for (int kind = 0; kind < 3; ++kind) {
-        // Prepared again before each kind: only the first kind scanned into an empty library clears it.
-        prepareLibraryScan(s_.dm, s_.engine);
-        if (folders(static_cast<FolderKind>(kind)).empty()) continue;
-        s_.engine.SetKind(static_cast<TVlmmediabib::Kind>(kind), true);
-        scan(static_cast<FolderKind>(kind));
-        scanned = true;
-    }
+    whileScanning([&] {
+        scanned = searchFolderLists(s_.dm, s_.engine,
+                                    {folders(MusicFolders), folders(VideoFolders), folders(PictureFolders)},
+                                    *this, s_.trace, s_.langText);
+    });
     if (scanned && s_.libraryCreated) s_.libraryCreated();
 }
 
-void TNavigatorOptionForm::scan(FolderKind kind) {
-    s_.engine.SetFolderList(joinFolders(folders(kind)));
+void TNavigatorOptionForm::whileScanning(const std::function<void()>& scan) {
     // The progress window lets events run: nothing of this dialog may start another scan or end it meanwhile.
     scanning_ = true;
     pages_.set_sensitive(false);
     get_action_area()->set_sensitive(false);
-    scanWithProgressWindow(s_.engine, *this, s_.trace, s_.langText);
+    scan();
     get_action_area()->set_sensitive(true);
     pages_.set_sensitive(true);
     scanning_ = false;

@@ -70,7 +70,7 @@ private:
     void applyLanguage();
     void scanKind(FolderKind kind);
     void searchAll();
-    void scan(FolderKind kind);
+    void whileScanning(const std::function<void()>& scan);
     bool save();
     std::string text(std::string_view ident, std::string_view fallback) const;
 

@@ -1,5 +1,7 @@
 #include "navigator/dialogs/TProgressAddMediaForm.h"
 
+#include "navigator/dialogs/NavigatorOptions.h"
+
 namespace vlm::dialogs {
 
 TProgressAddMediaForm::TProgressAddMediaForm(library::TVlmmediabib& engine) : engine_(engine) {
@@ -85,14 +87,24 @@ void scanWithProgressWindow(library::TVlmmediabib& engine, Gtk::Window& owner, c
         .Start(window, langText ? langText("K00038", "Progression") : "Progression");
 }
 
-void prepareLibraryScan(library::Tdmml& dm, library::TVlmmediabib& engine) {
-    library::Table& media = dm.cdmediabib();
-    media.setFiltered(false);
-    if (!media.active()) media.open();
-    engine.SetClearMode(media.recordCount() == 0);
-    for (auto kind :
-         {library::TVlmmediabib::Audio, library::TVlmmediabib::Video, library::TVlmmediabib::Picture})
-        engine.SetKind(kind, false);
+bool searchFolderLists(library::Tdmml& dm, library::TVlmmediabib& engine, const FolderLists& lists,
+                       Gtk::Window& owner, const platform::TraceFn& trace, const LangText& langText) {
+    dm.SelectTableSet(false);
+    bool scanned = false;
+    for (std::size_t kind = 0; kind < lists.size(); ++kind) {
+        if (lists[kind].empty()) continue;
+        // Prepared again before each kind: only the first kind scanned into an empty library clears it.
+        library::Table& media = dm.cdmediabib();
+        media.setFiltered(false);
+        if (!media.active()) media.open();
+        engine.SetClearMode(media.recordCount() == 0);
+        for (int k = 0; k < 3; ++k)
+            engine.SetKind(static_cast<library::TVlmmediabib::Kind>(k), k == int(kind));
+        engine.SetFolderList(joinFolders(lists[kind]));
+        scanWithProgressWindow(engine, owner, trace, langText);
+        scanned = true;
+    }
+    return scanned;
 }
 
 }  // namespace vlm::dialogs

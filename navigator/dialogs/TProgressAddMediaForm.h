@@ -6,6 +6,10 @@
 
 #include <gtkmm.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "navigator/dialogs/TDmLang.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "navigator/library/Tdmml.h"
@@ -45,8 +49,12 @@ private:
 // it: the window shows the files, lets events run, and closes itself at the end.
 void scanWithProgressWindow(library::TVlmmediabib& engine, Gtk::Window& owner, const platform::TraceFn& trace,
                             const LangText& langText);
-// Before each kind of a whole-library scan: the media table unfiltered and open, clear mode only while it
-// is empty, every kind off.
-void prepareLibraryScan(library::Tdmml& dm, library::TVlmmediabib& engine);
+// The folders of each kind (music, videos, pictures) a whole-library search goes through.
+using FolderLists = std::array<std::vector<std::string>, 3>;
+// The whole-library search of the options dialog and the add-folders form: the main set bound, then each
+// kind with folders listed scanned in turn with the progress window over `owner`. True when something
+// was scanned.
+bool searchFolderLists(library::Tdmml& dm, library::TVlmmediabib& engine, const FolderLists& lists,
+                       Gtk::Window& owner, const platform::TraceFn& trace, const LangText& langText);
 
 }  // namespace vlm::dialogs

@@ -269,14 +269,12 @@ TTestMediaBib::TTestMediaBib(Services services) : s_(std::move(services)) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         box->set_border_width(4);
         auto& fields = fields_[group.caption];
-        auto& setters = setters_[group.caption];
         for (const FieldDef& f : group.fields) {
             if (f.check) {
                 auto* check = Gtk::make_managed<Gtk::CheckButton>(f.label);
                 check->set_active(std::string_view(f.value) == "1");
                 box->pack_start(*check, Gtk::PACK_SHRINK);
-                fields[f.label] = [check] { return std::string(check->get_active() ? "1" : "0"); };
-                setters[f.label] = [check](const std::string& v) { check->set_active(v == "1"); };
+                fields[f.label] = check;
                 continue;
             }
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
@@ -286,14 +284,12 @@ TTestMediaBib::TTestMediaBib(Services services) : s_(std::move(services)) {
                 for (const char* c : f.choices) choice->append(c);
                 choice->set_active(0);
                 row->pack_start(*choice, Gtk::PACK_EXPAND_WIDGET);
-                fields[f.label] = [choice] { return std::string(choice->get_entry()->get_text()); };
-                setters[f.label] = [choice](const std::string& v) { choice->get_entry()->set_text(v); };
+                fields[f.label] = choice->get_entry();
             } else {
                 auto* entry = Gtk::make_managed<Gtk::Entry>();
                 entry->set_text(f.value);
                 row->pack_start(*entry, Gtk::PACK_EXPAND_WIDGET);
-                fields[f.label] = [entry] { return std::string(entry->get_text()); };
-                setters[f.label] = [entry](const std::string& v) { entry->set_text(v); };
+                fields[f.label] = entry;
             }
             box->pack_start(*row, Gtk::PACK_SHRINK);
         }
@@ -363,11 +359,19 @@ void TTestMediaBib::on_show() {
     index_.remove_all();
 }
 
-std::string TTestMediaBib::value(const std::string& group, const std::string& label) const {
+Gtk::Widget* TTestMediaBib::field(const std::string& group, const std::string& label) const {
     const auto g = fields_.find(group);
-    if (g == fields_.end()) return {};
+    if (g == fields_.end()) return nullptr;
     const auto f = g->second.find(label);
-    return f == g->second.end() ? std::string() : f->second();
+    return f == g->second.end() ? nullptr : f->second;
+}
+
+// A field's text: an entry's (a choice's own entry too), or "1"/"0" for a check box.
+std::string TTestMediaBib::value(const std::string& group, const std::string& label) const {
+    Gtk::Widget* w = field(group, label);
+    if (auto* check = dynamic_cast<Gtk::CheckButton*>(w)) return check->get_active() ? "1" : "0";
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(w)) return entry->get_text();
+    return {};
 }
 
 void TTestMediaBib::press(const std::string& caption) {
@@ -375,8 +379,9 @@ void TTestMediaBib::press(const std::string& caption) {
 }
 
 void TTestMediaBib::setField(const std::string& group, const std::string& label, const std::string& text) {
-    if (auto g = setters_.find(group); g != setters_.end())
-        if (auto f = g->second.find(label); f != g->second.end()) f->second(text);
+    Gtk::Widget* w = field(group, label);
+    if (auto* check = dynamic_cast<Gtk::CheckButton*>(w)) check->set_active(text == "1");
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(w)) entry->set_text(text);
 }
 
 void TTestMediaBib::showAnswer(const std::string& answer) {

@@ -46,6 +46,7 @@ public:
 
 private:
     void on_show() override;
+    Gtk::Widget* field(const std::string& group, const std::string& label) const;
     std::string value(const std::string& group, const std::string& label) const;
     void showAnswer(const std::string& answer);
     void message(const std::string& text);
@@ -60,8 +61,7 @@ private:
     Gtk::TextView memo_;
     Gtk::ScrolledWindow memoScroller_;
     std::map<std::string, std::function<void()>> buttons_;
-    std::map<std::string, std::map<std::string, std::function<std::string()>>> fields_;
-    std::map<std::string, std::map<std::string, std::function<void(const std::string&)>>> setters_;
+    std::map<std::string, std::map<std::string, Gtk::Widget*>> fields_;  // by group, then label
     struct Grid;
     std::vector<std::unique_ptr<Grid>> gridPages_;
     sigc::connection gridSwitch_;

@@ -14,18 +14,6 @@ MenuItem separator() {
     return {};
 }
 
-// Hook off for the length of a modal dialog, on again however it ends.
-class HookOff {
-public:
-    explicit HookOff(MenuActionHost& host) : host_(host) { host_.setHook(false); }
-    ~HookOff() { host_.setHook(true); }
-    HookOff(const HookOff&) = delete;
-    HookOff& operator=(const HookOff&) = delete;
-
-private:
-    MenuActionHost& host_;
-};
-
 }  // namespace
 
 const std::vector<Menu>& shellMenus() {

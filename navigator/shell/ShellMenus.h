@@ -56,6 +56,18 @@ public:
     virtual void callMainPage(const std::string& script) = 0;
 };
 
+// Hook off for the length of a modal dialog, on again however it ends.
+class HookOff {
+public:
+    explicit HookOff(MenuActionHost& host) : host_(host) { host_.setHook(false); }
+    ~HookOff() { host_.setHook(true); }
+    HookOff(const HookOff&) = delete;
+    HookOff& operator=(const HookOff&) = delete;
+
+private:
+    MenuActionHost& host_;
+};
+
 // Runs the named action; false for a name no action has.
 bool runMenuAction(std::string_view action, MenuActionHost& host);
 

@@ -1,4 +1,5 @@
 // The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
+#include "navigator/dialogs/Modal.h"
 #include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/dialogs/TTestMediaBib.h"
@@ -89,14 +90,7 @@ void TnavForm::buildMenuPanel() {
     closeTab->signal_activate().connect([this] { guarded([&] { actionFocusClosePopUp(); }); });
     tabMenu_.append(*closeTab);
     tabMenu_.show_all();
-    tabs_.add_events(Gdk::BUTTON_PRESS_MASK);
-    tabs_.signal_button_press_event().connect(
-        [this](GdkEventButton* press) {
-            if (press->button != 3) return false;
-            tabMenu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(press));
-            return true;
-        },
-        false);
+    dialogs::popupOnRightClick(tabs_, tabMenu_);
 }
 
 void TnavForm::applyMenuSettings() {
@@ -224,9 +218,7 @@ void TnavForm::showAboutBox() {
         pictures_ ? pictures_->LoadInterfacePicture("LOGOVLM_UP") : Glib::RefPtr<Gdk::Pixbuf>(),
         read("HomePage", "https://www.velmo.tv/"), read("Webmaster", "webmaster@velmo.tv"),
         [](const std::string& address) { dialogs::openWithDesktop(address); });
-    about.set_transient_for(*this);
-    about.set_modal(true);
-    about.run();
+    dialogs::runModal(about, *this);
 }
 
 void TnavForm::showOptions() {
@@ -270,16 +262,11 @@ dialogs::LibraryFormServices TnavForm::libraryForms() {
 
 void TnavForm::showLibraryViewer() {
     if (libraryViewer_ != nullptr) return;
-    setHook(false);
-    {
-        dialogs::TMediabibForm viewer({libraryForms(), library_->mediabib->Playlist(), web::thumbnailAsync});
-        viewer.set_transient_for(*this);
-        viewer.set_modal(true);
-        libraryViewer_ = &viewer;
-        viewer.run();
-        libraryViewer_ = nullptr;
-    }
-    setHook(true);
+    HookOff off(*this);
+    dialogs::TMediabibForm viewer({libraryForms(), library_->mediabib->Playlist(), web::thumbnailAsync});
+    libraryViewer_ = &viewer;
+    dialogs::runModal(viewer, *this);
+    libraryViewer_ = nullptr;
 }
 
 void TnavForm::showTestConsole() {
@@ -296,16 +283,12 @@ void TnavForm::showTestConsole() {
 
 void TnavForm::showAddToLibrary() {
     dialogs::TAddFileInMediaBibForm form(libraryForms());
-    form.set_transient_for(*this);
-    form.set_modal(true);
-    form.run();
+    dialogs::runModal(form, *this);
 }
 
 void TnavForm::showClearLibrary() {
     dialogs::TDeleteBibForm form(libraryForms());
-    form.set_transient_for(*this);
-    form.set_modal(true);
-    form.run();
+    dialogs::runModal(form, *this);
 }
 
 std::optional<std::string> TnavForm::chooseList(bool save) {

@@ -13,11 +13,8 @@ function vlmSafely(f) {
 }
 
 var vlmHome = (function () {
-  // The language of the navigator's settings: "1" is English.
-  if (nav.library.available() && nav.system.registry("HKEY_LOCAL_MACHINE", "\\Software\\Velmo.tv\\Navigator", "langue") === "1") {
-    T = vlmTexts.en;
-    document.documentElement.lang = "en";
-  }
+  // The language of the navigator's settings.
+  if (nav.library.available()) settings.useLanguage(settings.english());
 
   function tick() {
     var now = new Date();

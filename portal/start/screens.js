@@ -920,14 +920,18 @@ var settings = (function () {
   function setFlag(key, value, on) {
     if (!nav.system.setRegistry(USER, key, value, "REG_DWORD", on ? 1 : 0)) ui.say(T.settingFailed, true);
   }
+  // "langue" 1 is English, anything else French.
   function english() { return nav.system.registry(MACHINE, NAVIGATOR, "langue") === "1"; }
+  function useLanguage(toEnglish) {
+    T = toEnglish ? vlmTexts.en : vlmTexts.fr;
+    document.documentElement.lang = toEnglish ? "en" : "fr";
+  }
   function setLanguage(toEnglish) {
     if (!nav.system.setRegistry(MACHINE, NAVIGATOR, "langue", "REG_SZ", toEnglish ? "1" : "5")) {
       ui.say(T.settingFailed, true);
       return;
     }
-    T = toEnglish ? vlmTexts.en : vlmTexts.fr;
-    document.documentElement.lang = toEnglish ? "en" : "fr";
+    useLanguage(toEnglish);
   }
   function fontZoom() {
     var z = parseInt(nav.system.registry(USER, NAVIG, "FontZoom"), 10);
@@ -953,7 +957,7 @@ var settings = (function () {
 
   return {
     folders: folders, addFolder: addFolder, removeFolder: removeFolder, flag: flag, setFlag: setFlag,
-    english: english, setLanguage: setLanguage, fontZoom: fontZoom, scanAll: scanAll,
+    english: english, useLanguage: useLanguage, setLanguage: setLanguage, fontZoom: fontZoom, scanAll: scanAll,
     NAVIG: NAVIG
   };
 })();
@@ -995,7 +999,8 @@ router.define("settings", {
         }
         armed = null;
         b.textContent = T.emptyKind[kind];
-        ui.say(nav.library.clearKind(kind) ? T.emptied : T.settingFailed, !nav.library.available());
+        var emptied = nav.library.clearKind(kind);
+        ui.say(emptied ? T.emptied : T.settingFailed, !emptied);
       });
       return b;
     })));

@@ -14,11 +14,13 @@
 #include "navigator/library/TableDefs.h"
 #include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
+#include "support/display/DialogSteps.h"
 
 namespace vlm::dialogs {
 namespace {
 
 namespace fs = std::filesystem;
+using test::when;
 
 class LibraryForms : public ::testing::Test {
 protected:
@@ -54,20 +56,7 @@ protected:
         return n;
     }
 
-    // Runs `step` on the main loop once `ready` holds (the forms run loops of their own).
-    static void when(std::function<bool()> ready, std::function<void()> step) {
-        Glib::signal_timeout().connect(
-            [ready, step] {
-                if (!ready()) return true;
-                step();
-                return false;
-            },
-            20);
-    }
-
-    struct Toolkit {
-        Toolkit() { Gtk::Main::init_gtkmm_internals(); }
-    } toolkit;
+    test::GtkmmReady toolkit;  // before the first window member
     test::TempDir dir;
     platform::DriveMap drives;
     platform::RegistryStore registry;

@@ -14,6 +14,7 @@
 #include "support/Mp3Fixture.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/display/DialogSteps.h"
 #include "support/display/Screenshot.h"
 
 namespace vlm::dialogs {
@@ -68,9 +69,7 @@ protected:
         return viewer;
     }
 
-    struct Toolkit {
-        Toolkit() { Gtk::Main::init_gtkmm_internals(); }
-    } toolkit;
+    test::GtkmmReady toolkit;  // before the first window member
     test::TempDir dir;
     test::ScopedEnv cache{"XDG_CACHE_HOME", (dir / "cache").c_str()};
     platform::DriveMap drives;

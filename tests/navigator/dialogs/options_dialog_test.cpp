@@ -16,6 +16,7 @@
 #include "platform/registry/NavigatorKeys.h"
 #include "support/Mp3Fixture.h"
 #include "support/TempDir.h"
+#include "support/display/DialogSteps.h"
 #include "support/display/Screenshot.h"
 
 namespace vlm::dialogs {
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::RootKey;
+using test::when;
 
 class OptionsDialog : public ::testing::Test {
 protected:
@@ -57,17 +59,6 @@ protected:
         return dialog;
     }
 
-    // Runs `step` on the main loop once `ready` holds, from a timer (the dialogs run loops of their own).
-    static void when(std::function<bool()> ready, std::function<void()> step) {
-        Glib::signal_timeout().connect(
-            [ready, step] {
-                if (!ready()) return true;
-                step();
-                return false;
-            },
-            20);
-    }
-
     // Chooses `folder` in the folder chooser the dialog opens for the group, then answers `then`.
     void choose(TNavigatorOptionForm& dialog, FolderKind kind, const fs::path& folder,
                 std::function<void()> then = {}) {
@@ -94,10 +85,7 @@ protected:
         return static_cast<int>(std::count(traces.begin(), traces.end(), line));
     }
 
-    // The toolkit's C++ side is ready before the first window member is made.
-    struct Toolkit {
-        Toolkit() { Gtk::Main::init_gtkmm_internals(); }
-    } toolkit;
+    test::GtkmmReady toolkit;  // before the first window member
     test::TempDir dir;
     platform::DriveMap drives;
     platform::RegistryStore registry;
