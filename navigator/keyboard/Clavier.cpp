@@ -326,15 +326,21 @@ void Clavier::confirm() {
     if (mode_ == Mode::Address) {
         const std::string line = text.substr(0, text.find_first_of("\r\n"));
         const std::string address(text::trim(line));
-        const auto listed = std::find(typedUrls_.begin(), typedUrls_.end(), address);
-        if (listed != typedUrls_.end()) {
-            // A listed address moves to the top, and the list is written back in its new order.
-            typedUrls_.erase(listed);
-            typedUrls_.insert(typedUrls_.begin(), line);
+        if (!address.empty()) {
+            // Nothing on Linux fills this list the way the Windows browser did as addresses were typed:
+            // the navigator keeps it itself, the address just confirmed first, each address once.
+            typedUrls_.erase(std::remove(typedUrls_.begin(), typedUrls_.end(), address), typedUrls_.end());
+            typedUrls_.insert(typedUrls_.begin(), address);
+            if (typedUrls_.size() > static_cast<std::size_t>(kTypedUrlsMax)) typedUrls_.resize(kTypedUrlsMax);
             const auto key =
                 platform::RegKey::open(registry_, platform::RootKey::CurrentUser, kTypedUrlsKey, true);
-            for (std::size_t n = 0; key && n < typedUrls_.size() && n < kTypedUrlsMax; ++n)
-                key->writeString("Url" + std::to_string(n + 1), typedUrls_[n]);
+            for (std::size_t n = 0; key && n < static_cast<std::size_t>(kTypedUrlsMax); ++n) {
+                const std::string name = "Url" + std::to_string(n + 1);
+                if (n < typedUrls_.size())
+                    key->writeString(name, typedUrls_[n]);
+                else
+                    key->deleteValue(name);
+            }
         }
         host_.openAddress(line);
     } else {

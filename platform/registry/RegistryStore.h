@@ -110,6 +110,7 @@ public:
         store_->writeInteger(root_, path_, name, v);
     }
     void writeValue(RegValue v) const { store_->writeValue(root_, path_, std::move(v)); }
+    bool deleteValue(std::string_view name) const { return store_->deleteValue(root_, path_, name); }
 
     RootKey root() const { return root_; }
     const std::string& path() const { return path_; }

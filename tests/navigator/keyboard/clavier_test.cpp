@@ -151,13 +151,34 @@ TEST_F(Keyboard, TypedAddressesAreWalkedConfirmedAndKeptInOrder) {
     EXPECT_EQ(typed(3), "http://b.example/");
 }
 
-TEST_F(Keyboard, AnAddressTypedKeyByKeyOpensAndLeavesTheListAlone) {
-    typedUrlsKey().writeString("Url1", "http://a.example/");
+TEST_F(Keyboard, AnAddressTypedKeyByKeyOpensAndComesFirstInTheList) {
+    const auto typed = [&](int n) { return typedUrlsKey().readString("Url" + std::to_string(n)); };
+    for (int n = 1; n <= 25; ++n)
+        typedUrlsKey().writeString("Url" + std::to_string(n), "http://" + std::to_string(n) + ".example/");
+    typedUrlsKey().writeString("Url4", "");
     clavier.FormShow();
-    host.memtext = "example.org";
+    host.memtext = "  example.org \nmore";
     clavier.press("btvalide");
-    EXPECT_EQ(host.take(), (Done{"open example.org", "close"}));
-    EXPECT_EQ(typedUrlsKey().readString("Url2"), std::nullopt);
+    EXPECT_EQ(host.take(), (Done{"open   example.org ", "close"}));
+    // First, the others after it in their order, the empty one gone, still 25 at most.
+    EXPECT_EQ(typed(1), "example.org");
+    EXPECT_EQ(typed(2), "http://1.example/");
+    EXPECT_EQ(typed(4), "http://3.example/");
+    EXPECT_EQ(typed(5), "http://5.example/");
+    EXPECT_EQ(typed(25), "http://25.example/");
+    EXPECT_EQ(platform::readTypedUrls(registry).size(), 25u);
+
+    // Typed again, it stays once; a blank line changes nothing.
+    clavier.FormShow();
+    host.memtext = "http://9.example/";
+    clavier.press("btvalide");
+    host.memtext = "   ";
+    clavier.press("btvalide");
+    host.take();
+    const std::vector<std::string> urls = platform::readTypedUrls(registry);
+    EXPECT_EQ(urls.front(), "http://9.example/");
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), "http://9.example/"), 1);
+    EXPECT_EQ(urls.size(), 25u);
 
     // With no list at all nothing is written either.
     Keyboard::host.memtext.clear();
