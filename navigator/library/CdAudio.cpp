@@ -26,6 +26,8 @@ std::string cdTimeText(std::int64_t ms) {
 }
 
 void CdAudio::error(const char* code) {
+    // The page hears only a digit; the trace keeps why, for whoever looks after the machine.
+    if (s_.trace) s_.trace("TVlmmediabib.CdAError " + std::string(code) + " : " + s_.cd.ErrorMessage());
     if (s_.callMainPage) s_.callMainPage(std::string("delphiMsg_CdAError('") + code + "')");
 }
 

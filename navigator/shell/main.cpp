@@ -13,6 +13,7 @@
 
 #include "navigator/shell/AutomationRegistration.h"
 #include "navigator/shell/TnavForm.h"
+#include "platform/cdaudio/CdAudioDevice.h"
 #include "platform/singleinstance/SingleInstance.h"
 #include "platform/text/Text.h"
 
@@ -134,6 +135,8 @@ int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (const auto status = informationOnly(args)) return *status;
     platform::DriveMap drives = platform::DriveMap::fromEnvironment();
+    // A disc's name is read from the disc itself: "Audio CD" for a disc of music, as pages expect.
+    drives.setCdLabelProvider(platform::cdVolumeLabel);
     platform::RegistryStore registry(platform::RegistryStore::defaultFolder());
     const platform::ProgramFolders folders =
         platform::locateProgramFolders(drives, platform::currentExecutable());

@@ -99,12 +99,7 @@ var vlmHome = (function () {
 function delphi_LaunchPlaylist() { vlmSafely(vlmHome.launched)("delphi_LaunchPlaylist", undefined, "playlist"); }
 function delphi_LaunchJukeBox() { vlmSafely(vlmHome.launched)("delphi_LaunchJukeBox", undefined, "music"); }
 function delphi_LaunchVideo() { vlmSafely(vlmHome.launched)("delphi_LaunchVideo", undefined, "videos"); }
-function delphi_LaunchRadio() {
-  vlmSafely(function () {
-    vlmHome.launched("delphi_LaunchRadio");
-    ui.say(T.notHere(T.radio));
-  })();
-}
+function delphi_LaunchRadio() { vlmSafely(vlmHome.launched)("delphi_LaunchRadio", undefined, "radio"); }
 function delphi_LaunchVelmotv() {
   vlmSafely(function () {
     window.vlmLaunched.push("delphi_LaunchVelmotv()");
@@ -113,17 +108,17 @@ function delphi_LaunchVelmotv() {
     else router.refresh();
   })();
 }
-function delphi_LaunchCd(drive) {
-  vlmSafely(function () {
-    vlmHome.launched("delphi_LaunchCd", drive);
-    ui.say(T.notHere(T.cdAudio + (drive ? " " + drive : "")));
-  })();
+// The drive comes as the desktop named it ("E:", "e", "E:\\"): the screen wants "E:".
+function vlmDrive(drive) {
+  var letter = String(drive || "").trim().charAt(0).toUpperCase();
+  return /[A-Z]/.test(letter) ? letter + ":" : "";
 }
+function delphi_LaunchCd(drive) {
+  vlmSafely(vlmHome.launched)("delphi_LaunchCd", drive, "cd", { drive: vlmDrive(drive) });
+}
+// A DVD is read like a CD: the screen says that the navigator plays no DVD, and offers its videos.
 function delphi_LaunchDvd(drive) {
-  vlmSafely(function () {
-    vlmHome.launched("delphi_LaunchDvd", drive);
-    ui.say(T.notHere(T.dvd + (drive ? " " + drive : "")));
-  })();
+  vlmSafely(vlmHome.launched)("delphi_LaunchDvd", drive, "cd", { drive: vlmDrive(drive) });
 }
 
 function delphiMsg_FlashGoUp() { vlmSafely(router.move)("up"); }
@@ -145,9 +140,9 @@ function delphiMsg_NAVPlaylistPrevious() { vlmSafely(vlmHome.playerKey)("previou
 function delphiMsg_NAVToggleInfo() { vlmSafely(vlmHome.playerKey)("info"); }
 function delphiMsg_NAVToggleFullScreen() { vlmSafely(vlmHome.playerKey)("info"); }
 function delphiMsg_MouseRightButton() {}
-function delphiMsg_CdAPlayerState(state) {}
-function delphiMsg_CdACurrentPositionChange(position) {}
-function delphiMsg_CdAError(code) { ui.say(T.cdError(code), true); }
+function delphiMsg_CdAPlayerState(state) { vlmSafely(cd.stateChanged)(String(state)); }
+function delphiMsg_CdACurrentPositionChange(position) { vlmSafely(cd.positionChanged)(position); }
+function delphiMsg_CdAError(code) { ui.say(T.cdError(String(code)), true); }
 function delphiMsg_MBCdParsingProgress(percent) { scanner.progress(percent); }
 
 // The answers to the page's own questions (see nav).

@@ -183,8 +183,28 @@ var nav = (function () {
     closed: function () { return call("delphi_ApplicationClosed"); }
   };
 
+  // The CD drives and the navigator's CD player. A drive is named "E:".
+  var cd = {
+    drives: function () { return fields(ask("delphi_SYGetCDLetter", [], "delphiMsg_SYGetCDLetter")); },
+    // The drives' volume names in the same order, empty for a drive without a disc.
+    labels: function () { return fields(ask("delphi_SYGetCDVolume", [], "delphiMsg_SYGetCDVolume")); },
+    // The disc read into the navigator's removable-media library; false when it could not be.
+    read: function (drive) { return ask("delphi_MBCdParsing", [drive, 0], "delphiMsg_MBCdParsing") !== null; },
+    types: function (drive) { return fields(ask("delphi_MBGetCDMediaType", [drive], "delphiMsg_MBCDMediaType")); },
+    tracks: function (drive) {
+      var count = library.configure("", "AUDIOCD");
+      if (count === 0) return [];
+      return document(ask("delphi_MBLoadFolderData", [count, "0", drive, "", "", "", 0],
+                          "delphiMsg_MBFolderDataLoaded")).rows;
+    },
+    playTrack: function (n) { return call("delphi_CdAPlayTrack", [n]); },
+    pause: function () { return call("delphi_cdAPause"); },
+    stop: function () { return call("delphi_CdAStop"); },
+    seek: function (ms) { return call("delphi_CdASetCurrentPosition", [ms]); }
+  };
+
   return {
     answered: answered, mediaUrl: mediaUrl, playableUrl: playableUrl,
-    library: library, system: system
+    library: library, system: system, cd: cd
   };
 })();

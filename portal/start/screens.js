@@ -59,10 +59,11 @@ var router = (function () {
     show(name, params);
   }
 
-  // The same screen drawn again (its list changed), keeping the highlight where it was.
-  function refresh() {
-    var saved = saveOf(current.screen);
-    saved.focus = focusIndexOf(ui.highlight.get());
+  // The same screen drawn again (its list changed), keeping the highlight where it was; `anew` draws it
+  // as when first shown (what it showed before is gone).
+  function refresh(anew) {
+    var saved = anew === true ? {} : saveOf(current.screen);
+    if (anew !== true) saved.focus = focusIndexOf(ui.highlight.get());
     ui.highlight.set(null);
     show(current.name, current.params, saved);
   }
@@ -202,7 +203,10 @@ var ICONS = {
   pause: '<svg viewBox="0 0 48 48"><path d="M16 10v28M32 10v28"/></svg>',
   play: '<svg viewBox="0 0 48 48"><path d="M14 8v32l26-16z"/></svg>',
   forward: '<svg viewBox="0 0 48 48"><path d="M24 12l18 12-18 12zM6 12l18 12L6 36z"/></svg>',
-  next: '<svg viewBox="0 0 48 48"><path d="M36 10v28M10 10l22 14-22 14z"/></svg>'
+  next: '<svg viewBox="0 0 48 48"><path d="M36 10v28M10 10l22 14-22 14z"/></svg>',
+  stop: '<svg viewBox="0 0 48 48"><rect x="12" y="12" width="24" height="24" rx="2"/></svg>',
+  cd: '<svg viewBox="0 0 48 48"><circle cx="24" cy="24" r="18"/><circle cx="24" cy="24" r="5"/><path d="M24 10a14 14 0 0 1 14 14"/></svg>',
+  radio: '<svg viewBox="0 0 48 48"><rect x="6" y="18" width="36" height="22" rx="3"/><path d="M12 18L34 7"/><circle cx="32" cy="29" r="5"/><path d="M12 25h10M12 31h10"/></svg>'
 };
 
 var MUSIC_VIEWS = [
@@ -353,13 +357,12 @@ router.define("home", {
       { text: T.pictures, icon: ICONS.pictures, accent: "#7bd88f", go: "pictures" },
       { text: T.playlist, icon: ICONS.playlist, accent: "#c792ea", go: "playlist" },
       { text: T.nowPlaying, icon: ICONS.playing, accent: "#ffcb6b", go: "nowPlaying" },
-      { text: T.internet, icon: ICONS.internet, accent: "#4dd0e1", go: "" },
+      { text: T.cdAudio, icon: ICONS.cd, accent: "#f78c6c", go: "cd" },
+      { text: T.radio, icon: ICONS.radio, accent: "#82aaff", go: "radio" },
+      { text: T.internet, icon: ICONS.internet, accent: "#4dd0e1", go: "internet" },
       { text: T.settings, icon: ICONS.settings, accent: "#b0bec5", go: "settings" }
     ].forEach(function (t) {
-      var tile = ui.focusable(ui.el("div", "tile"), function () {
-        if (t.go) router.go(t.go, {});
-        else if (!nav.system.keyboard()) ui.say(T.noNavigator);
-      });
+      var tile = ui.focusable(ui.el("div", "tile"), function () { router.go(t.go, {}); });
       tile.style.setProperty("--accent", t.accent);
       tile.setAttribute("data-name", t.text);
       var icon = ui.el("div", "icon");
@@ -662,18 +665,22 @@ router.define("nowPlaying", {
   leave: function () { this.update = null; }
 });
 
+// The library's videos, or with `disc` those of the disc read last (the removable set).
+function videoKind(params) { return params.disc ? "VIDEOFILECD" : "VIDEOFILE"; }
+
 router.define("videos", {
-  title: function () { return T.videos; },
+  title: function (params) { return T.videos + (params.disc ? " › " + T.disc : ""); },
   render: function (main, params, saved) {
-    if (nav.library.configure("DIRECTORY", "VIDEOFILE") === 0) {
-      offerScan(main, "Video", T.emptyVideos);
+    if (nav.library.configure("DIRECTORY", videoKind(params)) === 0) {
+      if (params.disc) emptyState(main, T.emptyDisc);
+      else offerScan(main, "Video", T.emptyVideos);
       return;
     }
     libraryList(GRID, main, this, function (anchor, offset) {
-      return nav.library.parents("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, offset, "");
+      return nav.library.parents("DIRECTORY", videoKind(params), PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       return card(row.DIRECTORY, row.DATE, function () {
-        router.go("videoFolder", { id: row.IDENT, name: row.DIRECTORY });
+        router.go("videoFolder", { id: row.IDENT, name: row.DIRECTORY, disc: params.disc });
       });
     }, saved);
   }
@@ -683,7 +690,7 @@ router.define("videoFolder", {
   title: function (params) { return T.videos + " › " + params.name; },
   render: function (main, params, saved) {
     libraryList(GRID, main, this, function (anchor, offset) {
-      return nav.library.folder("DIRECTORY", "VIDEOFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
+      return nav.library.folder("DIRECTORY", videoKind(params), PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
     }, function (row) {
       var name = row.TITLE || row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1);
       return card(name, row.DURATION, function () {

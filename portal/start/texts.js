@@ -53,9 +53,38 @@ var vlmTexts = {
     loaded: "Liste chargée.", saved: function (name) { return "Liste enregistrée : " + name; },
     listFailed: "La liste n'a pas pu être lue ou écrite.",
     chooseList: "Choisissez une liste (.m3u)", chooseSaveFolder: "Choisissez où enregistrer la liste",
-    unknown: "Inconnu", cdAudio: "CD audio", dvd: "DVD", radio: "Radio",
-    notHere: function (what) { return what + " : bientôt dans ce portail."; },
-    cdError: function (code) { return "Le lecteur de CD a rencontré une erreur (" + code + ")."; },
+    unknown: "Inconnu", cdAudio: "CD audio", radio: "Radio", disc: "Disque",
+    noCdDrive: "Aucun lecteur de CD sur cet ordinateur.",
+    otherDrive: function (l) { return "Lecteur " + l; },
+    noDisc: function (d) { return "Aucun disque dans le lecteur " + d + " : insérez un CD audio."; },
+    readingDisc: function (d, label) { return "Lecture du disque « " + label + " » (" + d + ")…"; },
+    discUnreadable: function (d) { return "Le disque du lecteur " + d + " n'a pas pu être lu."; },
+    discName: function (d, label, n) { return label + " — " + d + " — " + n + (n > 1 ? " pistes" : " piste"); },
+    dataDisc: function (label) { return "« " + label + " » est un disque de données, pas un CD audio."; },
+    dvdNotPlayed: function (label) {
+      return "« " + label + " » est un DVD : la lecture des DVD n'est pas disponible. Ses fichiers vidéo s'ouvrent depuis Vidéos.";
+    },
+    discVideos: "Vidéos du disque", discFiles: "Musique du disque", emptyDisc: "Aucune vidéo sur le disque.",
+    track: function (n) { return "Piste " + n; },
+    cdState: { "1": "lecture", "2": "arrêt", "3": "pause" }, cdStopped: "Choisissez une piste.",
+    cdError: function (code) {
+      var why = {
+        "1": "le lecteur de CD n'a pas pu être ouvert : vérifiez qu'un CD audio est dans le lecteur",
+        "2": "impossible de passer à la piste suivante", "3": "impossible de mettre en pause",
+        "4": "impossible de reprendre la lecture", "5": "impossible de lire le disque",
+        "6": "impossible d'arrêter le lecteur", "7": "impossible de revenir à la piste précédente"
+      }[code];
+      return "CD audio : " + (why || "erreur du lecteur (" + code + ")") + ".";
+    },
+    addStation: "Ajouter une station", noStations: "Aucune station : ajoutez-en une par son adresse, ou placez une liste .m3u ou .pls de stations dans votre dossier de musique.",
+    clearText: "Effacer", confirmStation: "Ajouter", badStation: "Une adresse de station commence par http:// ou https://.",
+    stationAdded: "Station ajoutée.",
+    radioTuning: function (n) { return "Connexion à « " + n + " »…"; },
+    radioOn: function (n) { return "Radio : " + n; },
+    radioFailed: function (n) { return "« " + n + " » ne répond pas : vérifiez la connexion à Internet."; },
+    typeAddress: "Taper une adresse", openPages: "Pages ouvertes",
+    noTypedAddress: "Aucune adresse tapée pour l'instant : choisissez « Taper une adresse ».",
+    internetHint: "La page s'ouvre dans un onglet. Pour revenir ici : la touche Accueil, ou Accueil dans le bandeau.",
     days: ["dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"],
     months: ["janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
              "octobre", "novembre", "décembre"]
@@ -111,9 +140,38 @@ var vlmTexts = {
     loaded: "Play list loaded.", saved: function (name) { return "Play list saved: " + name; },
     listFailed: "The play list could not be read or written.",
     chooseList: "Choose a play list (.m3u)", chooseSaveFolder: "Choose where to save the play list",
-    unknown: "Unknown", cdAudio: "Audio CD", dvd: "DVD", radio: "Radio",
-    notHere: function (what) { return what + ": coming to this portal soon."; },
-    cdError: function (code) { return "The CD player failed (" + code + ")."; },
+    unknown: "Unknown", cdAudio: "Audio CD", radio: "Radio", disc: "Disc",
+    noCdDrive: "This computer has no CD drive.",
+    otherDrive: function (l) { return "Drive " + l; },
+    noDisc: function (d) { return "No disc in drive " + d + ": put an audio CD in."; },
+    readingDisc: function (d, label) { return "Reading the disc “" + label + "” (" + d + ")…"; },
+    discUnreadable: function (d) { return "The disc in drive " + d + " could not be read."; },
+    discName: function (d, label, n) { return label + " — " + d + " — " + n + (n > 1 ? " tracks" : " track"); },
+    dataDisc: function (label) { return "“" + label + "” is a data disc, not an audio CD."; },
+    dvdNotPlayed: function (label) {
+      return "“" + label + "” is a DVD: DVD playback is not available. Its video files open from Videos.";
+    },
+    discVideos: "The disc's videos", discFiles: "The disc's music", emptyDisc: "No videos on the disc.",
+    track: function (n) { return "Track " + n; },
+    cdState: { "1": "playing", "2": "stopped", "3": "paused" }, cdStopped: "Choose a track.",
+    cdError: function (code) {
+      var why = {
+        "1": "the CD drive could not be opened: check that an audio CD is in the drive",
+        "2": "could not go to the next track", "3": "could not pause",
+        "4": "could not play on", "5": "could not play the disc",
+        "6": "could not stop the player", "7": "could not go back to the previous track"
+      }[code];
+      return "Audio CD: " + (why || "the player failed (" + code + ")") + ".";
+    },
+    addStation: "Add a station", noStations: "No stations yet: add one by its address, or put an .m3u or .pls list of stations in your music folder.",
+    clearText: "Clear", confirmStation: "Add", badStation: "A station's address begins with http:// or https://.",
+    stationAdded: "Station added.",
+    radioTuning: function (n) { return "Tuning in to “" + n + "”…"; },
+    radioOn: function (n) { return "Radio: " + n; },
+    radioFailed: function (n) { return "“" + n + "” does not answer: check the Internet connection."; },
+    typeAddress: "Type an address", openPages: "Open pages",
+    noTypedAddress: "No typed addresses yet: choose “Type an address”.",
+    internetHint: "The page opens in a tab. To come back here: the Home key, or Home on the banner.",
     days: ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"],
     months: ["January", "February", "March", "April", "May", "June", "July", "August", "September",
              "October", "November", "December"]

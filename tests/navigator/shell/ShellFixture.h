@@ -11,6 +11,7 @@
 #include <string>
 
 #include "navigator/shell/TnavForm.h"
+#include "platform/cdaudio/CdAudioDevice.h"
 #include "navigator/spatial/PageMarker.h"
 #include "support/TempDir.h"
 #include "support/display/PageServer.h"
@@ -55,6 +56,7 @@ protected:
           registry(dir / "registry"),
           log(drives) {
         Gtk::Main::init_gtkmm_internals();
+        drives.setCdLabelProvider(platform::cdVolumeLabel);
         fs::create_directories(dir / "prog");
         log.setLogOn(true);
         log.setSaveToDisk(false);

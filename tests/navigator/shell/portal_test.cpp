@@ -10,6 +10,8 @@
 
 #include "ShellFixture.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "platform/audio/SystemMixer.h"
+#include "support/CdImage.h"
 #include "support/EncodedMp3.h"
 #include "support/Mp3Fixture.h"
 #include "support/ScopedEnv.h"
@@ -88,6 +90,18 @@ protected:
     std::vector<std::string> cards() {
         return value("Array.from(document.querySelectorAll('.card .name')).map(e => e.textContent)")
             .get<std::vector<std::string>>();
+    }
+    // The element showing `caption` lit, then OK: what the arrows would reach, without the walk.
+    void choose(const std::string& caption) {
+        form->mainView().evalSync(
+            "ui.highlight.set(Array.from(document.querySelectorAll('.focusable')).find(e => "
+            "e.textContent === " +
+            json(caption).dump() + ")); 0");
+        EXPECT_EQ(lit(), caption);
+        press(MSG_VLM_LM_ACTION);
+    }
+    std::string message() {
+        return text("(e => e ? e.textContent : '')(document.querySelector('.empty .message'))");
     }
     // The remote's command, then what the page drew for it.
     void press(int command) {
@@ -322,8 +336,9 @@ TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
 TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     addTitle("Album Neuf", "Artiste Neuf", "Neuf", 1);
     start();
-    // The settings tile: second row, third place.
+    // The settings tile: second row, fourth place.
     press(MSG_VLM_LM_DOWN);
+    press(MSG_VLM_LM_RIGHT);
     press(MSG_VLM_LM_RIGHT);
     press(MSG_VLM_LM_RIGHT);
     EXPECT_EQ(lit(), "Réglages");
@@ -343,14 +358,6 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
                                   "MusicPath"),
               "C:\\music\\");
     // "Rechercher maintenant" searches every listed folder.
-    const auto choose = [&](const std::string& caption) {
-        form->mainView().evalSync(
-            "ui.highlight.set(Array.from(document.querySelectorAll('.focusable')).find(e => "
-            "e.textContent === " +
-            json(caption).dump() + ")); 0");
-        EXPECT_EQ(lit(), caption);
-        press(MSG_VLM_LM_ACTION);
-    };
     choose("Rechercher maintenant");
     ASSERT_TRUE(
         waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 1; }, 20s));
@@ -360,6 +367,15 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     ASSERT_TRUE(waitUntil([&] { return screen() == "settings"; }));
     choose("English");
     EXPECT_EQ(text("document.getElementById('crumbs').textContent"), "Settings");
+    // The remote's volume key three times: the master volume five points higher each time, shown large.
+    auto mixer = platform::makePulseMixer();
+    ASSERT_TRUE(mixer->SetDestinationMute(false));
+    ASSERT_TRUE(mixer->SetDestinationVolume({32768, 32768}));
+    const auto percent = [&] { return mixer->DestinationVolume()->left * 100 / 65535; };
+    for (int n = 0; n < 3; ++n) press(MSG_VLM_LM_VOLUMEUP);
+    EXPECT_TRUE(waitUntil([&] { return percent() == 65; }, 5s)) << percent();
+    EXPECT_FALSE(value("document.getElementById('volume').hidden"));
+    EXPECT_EQ(text("document.getElementById('volumeLabel').textContent"), "Volume: 65 %");
     EXPECT_EQ(
         registry.readString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue"),
         "1");
@@ -367,6 +383,87 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     ASSERT_TRUE(waitUntil([&] { return screen() == "home"; }))
         << screen() << " " << text("location.hash") << " " << value("history.length");
     EXPECT_EQ(text("document.querySelector('.tile .label').textContent"), "Music");
+}
+
+// An audio CD with the remote: its tracks read from the disc, the second played, paused, moved in with
+// the arrows on its bar, the next one; the disc taken out, the screen says so.
+TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
+    const fs::path cue = test::writeAudioCdImage(dir / "discs", "disc", {4, 30, 5});
+    drives.add({'D', platform::DriveType::CdRom, {}, cue});
+    start();
+    press(MSG_VLM_LM_DOWN);  // the CD tile: second row, first place
+    EXPECT_EQ(lit(), "CD audio");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return value("cd.tracks().length").get<int>() == 3; }, 10s)) << message();
+    EXPECT_EQ(text("document.querySelector('.cd-title').textContent"), "Audio CD \u2014 D: \u2014 3 pistes");
+    EXPECT_EQ(lit(), "Piste 1");
+    press(MSG_VLM_LM_DOWN);
+    EXPECT_EQ(lit(), "Piste 2");
+    press(MSG_VLM_LM_ACTION);
+    const auto elapsed = [&] { return value("(cd.position() || {elapsedMs: -1}).elapsedMs").get<int>(); };
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1" && elapsed() >= 1000; }, 10s));
+    EXPECT_EQ(value("cd.track()").get<int>(), 2);
+    EXPECT_EQ(text("document.querySelector('.row.current .name').textContent"), "Piste 2");
+    EXPECT_EQ(text("document.querySelector('.cd .times').textContent").substr(0, 4), "00:0");
+    const int before = elapsed();
+    EXPECT_TRUE(waitUntil([&] { return elapsed() >= before + 1000; }, 5s));
+
+    choose("Pause");
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "3"; }, 5s));
+    EXPECT_EQ(lit(), "Lire");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1"; }, 5s));
+    // Right on the bar: ten seconds on.
+    form->mainView().evalSync("ui.highlight.set(document.querySelector('.cd .progress')); 0");
+    const int from = elapsed();
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_TRUE(waitUntil([&] { return elapsed() >= from + 9000; }, 5s)) << from << " " << elapsed();
+    EXPECT_EQ(value("ui.highlight.get() === document.querySelector('.cd .progress')"), true);
+
+    choose("Suivant");
+    ASSERT_TRUE(
+        waitUntil([&] { return value("cd.track()").get<int>() == 3 && text("cd.state()") == "1"; }, 5s));
+    EXPECT_EQ(count("TVlmmediabib.delphi_cdAPlayTrack.begin = 3"), 1);
+
+    fs::remove(cue);
+    fs::remove(fs::path(cue).replace_extension(".bin"));
+    ASSERT_TRUE(
+        waitUntil([&] { return message() == "Aucun disque dans le lecteur D: : insérez un CD audio."; }, 10s))
+        << message();
+    EXPECT_EQ(value("cd.track()").get<int>(), 0);
+}
+
+// What the CD screen says of a machine without a CD drive, and of a drive that has no audio CD in it.
+TEST_F(Portal, TheCdScreenSaysPlainlyWhatIsInADriveThatHasNoAudioCd) {
+    fs::create_directories(dir / "discs");
+    test::writeFile(dir / "discs" / "data.iso", test::isoFileSystem("SAUVEGARDE"));
+    test::writeFile(dir / "MON_DVD" / "VIDEO_TS" / "VIDEO_TS.IFO", std::string(2048, '\0'));
+    test::writeFile(dir / "MON_DVD" / "VIDEO_TS" / "VTS_01_1.VOB", std::string(2048, '\0'));
+    test::writeFile(dir / "MON_DVD" / "BONUS" / "making-of.avi", std::string(2048, '\0'));
+    start();
+    form->mainView().evalSync("router.go('cd', {}); 0");
+    EXPECT_EQ(message(), "Aucun lecteur de CD sur cet ordinateur.");
+    drives.add({'D', platform::DriveType::CdRom, {}, dir / "discs" / "none.cue"});
+    drives.add({'E', platform::DriveType::CdRom, {}, dir / "discs" / "data.iso"});
+    drives.add({'F', platform::DriveType::CdRom, {}, dir / "MON_DVD"});
+    const struct {
+        std::string call, said;
+    } cases[] = {
+        {"delphi_LaunchCd('d')", "Aucun disque dans le lecteur D: : insérez un CD audio."},
+        {"delphi_LaunchCd('E:')", "« SAUVEGARDE » est un disque de données, pas un CD audio."},
+        {"delphi_LaunchDvd('F:\\\\')",
+         "« MON_DVD » est un DVD : la lecture des DVD n'est pas disponible. Ses fichiers vidéo s'ouvrent "
+         "depuis Vidéos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        form->mainView().evalSync(c.call + "; 0");
+        EXPECT_TRUE(waitUntil([&] { return message() == c.said; }, 10s)) << message();
+    }
+    // The disc's videos of the kinds the library takes, in Videos.
+    choose("Vidéos du disque");
+    EXPECT_EQ(screen(), "videos");
+    EXPECT_EQ(cards(), (std::vector<std::string>{"BONUS"}));
 }
 
 // The screens the README shows, at the two sizes of most television sets, written into the build; at
