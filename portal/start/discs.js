@@ -20,6 +20,7 @@ var cd = (function () {
     radio.stop();
     track = n;
     position = null;
+    ui.say(T.cdAudio + " \u2014 " + T.track(n));
     nav.cd.playTrack(n);
     changed();
     return true;
@@ -167,7 +168,7 @@ router.define("cd", {
     }
     cd.setTracks(nav.cd.tracks(drive));
     main.appendChild(ui.el("div", "cd-title", T.discName(drive, label, cd.tracks().length)));
-    var box = ui.el("div", "cd");
+    var box = ui.el("div", "cd-player");
     var list = ui.el("div", "rows");
     var rows = cd.tracks().map(function (row, i) {
       var n = i + 1;
@@ -233,7 +234,8 @@ cd.onChange(function () {
 // Radio stations: the web addresses of the M3U and PLS lists in the user's music folder, and the ones
 // added here by address, kept in the navigator's settings.
 var radio = (function () {
-  var KEY = "\\Software\\Velmo.tv\\Navigator\\Radio";
+  // The navigator makes its own key when a page first reads it; the stations are values of it.
+  var KEY = "\\Software\\Velmo.tv\\Navigator";
   var MAX_ADDED = 50;
   var STALL_MS = 15000;
   var audio = new Audio();
@@ -289,7 +291,7 @@ var radio = (function () {
   function added() {
     var out = [];
     for (var n = 1; n <= MAX_ADDED; n++) {
-      var url = nav.system.registry("HKEY_CURRENT_USER", KEY, "Station" + n);
+      var url = nav.system.registry("HKEY_CURRENT_USER", KEY, "RadioStation" + n);
       if (!url) break;
       out.push({ name: hostOf(url), url: url, added: n });
     }
@@ -316,14 +318,14 @@ var radio = (function () {
     var list = added();
     if (list.some(function (s) { return s.url === url; })) return true;
     if (list.length >= MAX_ADDED) return false;
-    return nav.system.setRegistry("HKEY_CURRENT_USER", KEY, "Station" + (list.length + 1), "REG_SZ", url);
+    return nav.system.setRegistry("HKEY_CURRENT_USER", KEY, "RadioStation" + (list.length + 1), "REG_SZ", url);
   }
 
   function remove(station) {
     var list = added().filter(function (s) { return s.url !== station.url; });
     var ok = true;
     for (var n = 1; n <= list.length + 1; n++) {
-      ok = nav.system.setRegistry("HKEY_CURRENT_USER", KEY, "Station" + n, "REG_SZ",
+      ok = nav.system.setRegistry("HKEY_CURRENT_USER", KEY, "RadioStation" + n, "REG_SZ",
                                   n <= list.length ? list[n - 1].url : "") && ok;
     }
     return ok;

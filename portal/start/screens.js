@@ -972,11 +972,13 @@ var settings = (function () {
 router.define("settings", {
   title: function () { return T.settings; },
   render: function (main) {
-    var box = ui.el("div", "settings");
+    var box = ui.el("div", "setting-rows");
     function row(label, buttons) {
       var line = ui.el("div", "row");
       line.appendChild(ui.el("div", "label", label));
-      buttons.forEach(function (b) { line.appendChild(b); });
+      var choices = ui.el("div", "choices");
+      buttons.forEach(function (b) { choices.appendChild(b); });
+      line.appendChild(choices);
       box.appendChild(line);
     }
     function choice(text, chosen, action) {

@@ -9,8 +9,10 @@
 #include <cstdlib>
 
 #include "ShellFixture.h"
+#include "navigator/keyboard/Tclavier.h"
 #include "navigator/library/TVlmmediabib.h"
 #include "platform/audio/SystemMixer.h"
+#include "platform/registry/TypedUrls.h"
 #include "support/CdImage.h"
 #include "support/EncodedMp3.h"
 #include "support/Mp3Fixture.h"
@@ -95,7 +97,7 @@ protected:
     void choose(const std::string& caption) {
         form->mainView().evalSync(
             "ui.highlight.set(Array.from(document.querySelectorAll('.focusable')).find(e => "
-            "e.textContent === " +
+            "(e.querySelector('.name') || e).textContent === " +
             json(caption).dump() + ")); 0");
         EXPECT_EQ(lit(), caption);
         press(MSG_VLM_LM_ACTION);
@@ -404,7 +406,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1" && elapsed() >= 1000; }, 10s));
     EXPECT_EQ(value("cd.track()").get<int>(), 2);
     EXPECT_EQ(text("document.querySelector('.row.current .name').textContent"), "Piste 2");
-    EXPECT_EQ(text("document.querySelector('.cd .times').textContent").substr(0, 4), "00:0");
+    EXPECT_EQ(text("document.querySelector('.cd-player .times').textContent").substr(0, 4), "00:0");
     const int before = elapsed();
     EXPECT_TRUE(waitUntil([&] { return elapsed() >= before + 1000; }, 5s));
 
@@ -414,11 +416,11 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     press(MSG_VLM_LM_ACTION);
     ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1"; }, 5s));
     // Right on the bar: ten seconds on.
-    form->mainView().evalSync("ui.highlight.set(document.querySelector('.cd .progress')); 0");
+    form->mainView().evalSync("ui.highlight.set(document.querySelector('.cd-player .progress')); 0");
     const int from = elapsed();
     press(MSG_VLM_LM_RIGHT);
     EXPECT_TRUE(waitUntil([&] { return elapsed() >= from + 9000; }, 5s)) << from << " " << elapsed();
-    EXPECT_EQ(value("ui.highlight.get() === document.querySelector('.cd .progress')"), true);
+    EXPECT_EQ(value("ui.highlight.get() === document.querySelector('.cd-player .progress')"), true);
 
     choose("Suivant");
     ASSERT_TRUE(
@@ -466,11 +468,103 @@ TEST_F(Portal, TheCdScreenSaysPlainlyWhatIsInADriveThatHasNoAudioCd) {
     EXPECT_EQ(cards(), (std::vector<std::string>{"BONUS"}));
 }
 
+// The web from the portal: the navigator's keyboard opened from Internet, an address typed and
+// confirmed; the page opens in a tab, the address heads the typed-address list, and Internet lists it.
+TEST_F(Portal, AnAddressTypedOnTheKeyboardOpensInATabAndHeadsTheList) {
+    start();
+    press(MSG_VLM_LM_DOWN);
+    press(MSG_VLM_LM_RIGHT);
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Internet");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "internet");
+    EXPECT_EQ(message(), "Aucune adresse tapée pour l'instant : choisissez « Taper une adresse ».");
+    EXPECT_EQ(lit(), "Taper une adresse");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(form->keyboardOpen);
+    const std::string address = pages().url("plain.html");
+    form->onScreenKeyboard()->setText(address);
+    form->onScreenKeyboard()->clavier().press("btvalide");
+    EXPECT_FALSE(form->keyboardOpen);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int v = 1; v < form->browsers().Count(); ++v)
+                if (uri(v) == address && loaded(v)) return true;
+            return false;
+        },
+        10s));
+    EXPECT_EQ(platform::readTypedUrls(registry), std::vector<std::string>{address});
+    // The portal is back in the main view; Internet lists the address.
+    ASSERT_TRUE(waitUntil([&] { return loaded(0) && screen() == "home"; }, 10s));
+    form->mainView().evalSync("router.go('internet', {}); 0");
+    EXPECT_EQ(lit(), address);
+}
+
+// Radio: the stations of the lists in the music folder, a station that does not answer said plainly,
+// and a station added by its address with the remote.
+TEST_F(Portal, RadioStationsComeFromTheMusicFoldersListsAndAreAddedByAddress) {
+    test::writeFile(dir / "music" / "Radios.m3u",
+                    "#EXTM3U\r\n#EXTINF:-1,Culture\r\nhttp://127.0.0.1:1/culture.mp3\r\nlocal.mp3\r\n");
+    test::writeFile(dir / "music" / "Jazz.pls",
+                    "[playlist]\nFile1=http://127.0.0.1:1/jazz\nTitle1=Jazz 24\nNumberOfEntries=1\n");
+    test::writeFile(dir / "config" / "user-dirs.dirs",
+                    "XDG_MUSIC_DIR=\"" + (dir / "music").string() + "\"\n");
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    start();
+    form->mainView().evalSync("router.go('radio', {}); 0");
+    const auto stations = [&] {
+        auto names =
+            value("Array.from(document.querySelectorAll('.rows .row .name')).map(e => e.textContent)")
+                .get<std::vector<std::string>>();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(stations(), (std::vector<std::string>{"Culture", "Jazz 24"}));
+    choose("Culture");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return text("document.getElementById('status').textContent") ==
+                   "« Culture » ne répond pas : vérifiez la connexion à Internet.";
+        },
+        20s))
+        << text("document.getElementById('status').textContent");
+    EXPECT_EQ(value("radio.playing()"), nullptr);
+
+    choose("Ajouter une station");
+    ASSERT_EQ(screen(), "typeAddress");
+    choose("Ajouter");  // "http://" alone is no address
+    EXPECT_EQ(text("document.getElementById('status').textContent"),
+              "Une adresse de station commence par http:// ou https://.");
+    for (const char* key : {"r", ".", "f", "m"}) choose(key);
+    EXPECT_EQ(text("document.querySelector('.typed').textContent"), "http://r.fm");
+    choose("Ajouter");
+    ASSERT_TRUE(waitUntil([&] { return screen() == "radio"; }))
+        << text("document.getElementById('status').textContent");
+    EXPECT_EQ(stations(), (std::vector<std::string>{"Culture", "Jazz 24", "r.fm"}));
+    EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator",
+                                  "RadioStation1"),
+              "http://r.fm");
+}
+
 // The screens the README shows, at the two sizes of most television sets, written into the build; at
 // those and at 3840x2160 nothing on them scrolls.
 TEST_F(Portal, Screenshots) {
     makePictures("Vacances au bord de la mer", 8, 320, 240);
     makePictures("Anniversaire", 4, 320, 240);
+    drives.add({'D',
+                platform::DriveType::CdRom,
+                {},
+                test::writeAudioCdImage(dir / "discs", "disc",
+                                        {4, 200, 185, 243, 221, 198, 264, 175, 232, 189, 207, 226})});
+    {
+        const auto key =
+            platform::RegKey::open(registry, platform::RootKey::CurrentUser, platform::kTypedUrlsKey, true);
+        int n = 0;
+        for (const char* url :
+             {"https://www.example.org/", "https://meteo.example.fr/paris",
+              "https://fr.wikipedia.org/wiki/T%C3%A9l%C3%A9vision", "https://news.example.com/"})
+            key->writeString("Url" + std::to_string(++n), url);
+    }
     startWithMusic();
     form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
     fs::create_directories(VLM_SCREENSHOT_DIR);
@@ -543,6 +637,17 @@ TEST_F(Portal, Screenshots) {
         press(MSG_VLM_LM_RIGHT);
         press(MSG_VLM_LM_ACTION);
         shoot("pictures-" + size + ".png");
+        form->mainView().evalSync("router.go('cd', {}); 0");
+        ASSERT_TRUE(waitUntil([&] { return value("cd.tracks().length").get<int>() == 12; }, 10s));
+        press(MSG_VLM_LM_DOWN);
+        press(MSG_VLM_LM_ACTION);
+        waitUntil([&] { return value("(cd.position() || {elapsedMs: 0}).elapsedMs").get<int>() >= 1000; },
+                  5s);
+        shoot("cd-" + size + ".png");
+        form->mainView().evalSync("cd.stop(); router.go('internet', {}); 0");
+        shoot("internet-" + size + ".png");
+        form->mainView().evalSync("router.go('settings', {}); 0");
+        shoot("settings-" + size + ".png");
     }
 }
 
