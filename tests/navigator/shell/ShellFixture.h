@@ -11,8 +11,8 @@
 #include <string>
 
 #include "navigator/shell/TnavForm.h"
-#include "platform/cdaudio/CdAudioDevice.h"
 #include "navigator/spatial/PageMarker.h"
+#include "platform/cdaudio/CdAudioDevice.h"
 #include "support/TempDir.h"
 #include "support/display/PageServer.h"
 
