@@ -153,13 +153,23 @@ TEST_F(StartPage, IsMarkedAndAnswersEveryNavigatorCall) {
 }
 
 // Opened from a file with no network: nothing may point outside the page but the library's files,
-// which the navigator serves as its own media addresses.
+// which the navigator serves as its own media addresses. The script may name the web's schemes (a radio
+// station's address is typed from "http://"), never an address of its own.
 TEST_F(StartPage, NeedsNothingOutsideItself) {
-    for (const char* outside : {"http:", "https:", "src=\"", "url(", "<link", "@import"}) {
+    const std::size_t scriptAt = html.find("<script>"), scriptEnd = html.find("</script>");
+    ASSERT_NE(scriptAt, std::string::npos);
+    ASSERT_NE(scriptEnd, std::string::npos);
+    const std::string page = html.substr(0, scriptAt) + html.substr(scriptEnd);
+    for (const char* outside : {"http:", "https:"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    for (const char* outside : {"src=\"", "url(", "<link", "@import"})
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
-    }
     for (std::size_t at = html.find("://"); at != std::string::npos; at = html.find("://", at + 1)) {
-        EXPECT_EQ(html.compare(at < 9 ? 0 : at - 9, 13, "vlm-media:///"), 0) << html.substr(at - 20, 40);
+        if (html.compare(at < 9 ? 0 : at - 9, 13, "vlm-media:///") == 0) continue;
+        const bool inScript = at > scriptAt && at < scriptEnd;
+        const char after = at + 3 < html.size() ? html[at + 3] : '\0';
+        EXPECT_TRUE(inScript && std::string_view("\"' .,").find(after) != std::string_view::npos)
+            << html.substr(at - 20, 40);
     }
 }
 
