@@ -15,6 +15,7 @@ set(cases
     "vlm_keyboard_core|platform/text/Text.h|navigator/library/CountedField.h"
     "vlm_launch|platform/drives/DriveMap.h|navigator/library/CountedField.h"
     "remoteplugin|platform/x11/WindowMessage.h|navigator/shell/Banner.h"
+    "vlm_prereqcheck_core|platform/registry/RegistryStore.h|navigator/library/CountedField.h"
     "vlmpagebridge|navigator/web/PageBridgeProtocol.h|navigator/bridge/BridgeHost.h")
 
 file(READ "${COMMANDS}" database)
