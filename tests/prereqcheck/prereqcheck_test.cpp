@@ -164,7 +164,8 @@ TEST(FileVersion, IsReadFromTheVersionResourceAndDamageGivesNone) {
         broken[at + 1] = static_cast<char>(0xFF);
         damaged.push_back(broken);
     }
-    for (std::size_t i = 0; i < damaged.size(); ++i) EXPECT_EQ(peVersionOfBytes(damaged[i]), FileVersion{}) << i;
+    for (std::size_t i = 0; i < damaged.size(); ++i)
+        EXPECT_EQ(peVersionOfBytes(damaged[i]), FileVersion{}) << i;
     test::TempDir dir;
     test::writeFile(dir / "Flash.ocx", good);
     EXPECT_EQ(peFileVersion(dir / "Flash.ocx").major, 6);
