@@ -339,6 +339,7 @@ var radio = (function () {
   }
   function play(station) {
     if (player.active()) player.stop();
+    if (cd.state() !== "2") cd.stop();
     stop();
     playing = station;
     audio.src = station.url;
@@ -369,8 +370,12 @@ var radio = (function () {
     if (playing && !waiting) waiting = setTimeout(fail, STALL_MS);
   });
   audio.addEventListener("ended", function () { if (playing) fail(); });
-  // Music from the library and the radio do not play together.
-  player.onChange(function () { if (player.active() && !player.audio.paused && playing) stop(); });
+  // Music from the library, the radio and the CD do not play together.
+  player.onChange(function () {
+    if (!player.active() || player.audio.paused) return;
+    if (playing) stop();
+    if (cd.state() !== "2") cd.stop();
+  });
 
   return {
     stations: stations, add: add, remove: remove, play: play, stop: stop, parse: parse, audio: audio,
