@@ -13,11 +13,39 @@ namespace {
 
 enum class Check { InternetExplorer, Flash, MediaPlayer, DirectX, DivX, Real };
 
+// How a component is found installed.
+enum class Found {
+    VersionTextAtLeast,     // the key opens and its text value, compared character by character, is not below
+    ClassFileMajorAtLeast,  // the class's file (its key's default value) has at least this major version
+    LibraryMajorAtLeast,    // the system library is there with at least this major version
+    ClassDefaultNotEmpty,   // the class's key names a file
+    KeyOpens,               // the key can be opened
+};
+
+// When a newer version is offered (only from the CD).
+enum class Upgrade {
+    Never,
+    VersionTextBelow,        // the version text is below this one
+    MajorBelowOn2000OrXp,    // the file's major version is below, on Windows 2000 or XP
+    SecondBelow,             // the file version's second number is below
+    MajorBelowOrThirdBelow,  // the major version is below, or the third number is below
+};
+
 // One outside component: how it is found, what is asked when it is missing, where its setup lies.
 struct Component {
     Check check;
     const char* vendor;
     const char* product;
+    Found found;
+    RootKey root;
+    const char* key;          // a key, or the system library's name
+    const char* value;        // the value read ("" the default one)
+    const char* minimumText;  // VersionTextAtLeast
+    std::uint16_t minimumMajor;
+    Upgrade upgrade;
+    const char* upgradeText;     // VersionTextBelow
+    std::uint16_t upgradeBelow;  // the major or second number an upgrade is offered below
+    std::uint16_t upgradeThirdBelow;
     Msg question;
     const char* refusedName;  // the warning after No; none for the optional ones
     const char* memoryText;   // when its question cannot be shown
@@ -31,80 +59,140 @@ struct Component {
 
 // The checks in the order they run.
 constexpr std::array kComponents{
-    Component{Check::InternetExplorer,
-              "Microsoft",
-              "Internet Explorer",
-              Msg::Required,
-              "Internet Explorer",
-              kMemoryEnglish,
-              nullptr,
-              {"ie6Velmo\\FR", "ie6Velmo\\DE", "ie6Velmo\\EN"},
-              "ie6setup.exe",
-              "/R:N",
-              "Internet Explorer",
-              "https://www.microsoft.com/download/internet-explorer"},
-    Component{Check::Flash,
-              "Macromedia",
-              "Flash OCX 6",
-              Msg::Required,
-              "Macromedia Flash",
-              kMemoryEnglish,
-              "erreur",
-              {"Macromedia", "Macromedia", "Macromedia"},
-              "Install Flash Player 6 AX.exe",
-              "",
-              "Flash",
-              "https://www.adobe.com/products/flashplayer/end-of-life-alternative.html"},
-    Component{
-        Check::MediaPlayer,
-        "Microsoft",
-        "MediaPlayer 7.1",
-        Msg::MediaFiles,
-        "Microsoft Media Player",
-        kMemoryFrench,
-        "erreur CheckMediaPlayer",
-        {"Microsoft\\MediaPlayer\\French", "Microsoft\\MediaPlayer\\De", "Microsoft\\MediaPlayer\\English"},
-        nullptr,
-        "",
-        "Media Player",
-        "https://support.microsoft.com/windows/get-windows-media-player"},
-    Component{
-        Check::DirectX,
-        "Microsoft",
-        "DirectX 9",
-        Msg::Dvd,
-        "DirectX",
-        kMemoryFrench,
-        nullptr,
-        {"Microsoft\\DirectX\\DirectX9", "Microsoft\\DirectX\\DirectX9", "Microsoft\\DirectX\\DirectX9"},
-        "dsetup.dll",
-        "",
-        nullptr,
-        "https://www.microsoft.com/download/details.aspx?id=35"},
-    Component{Check::DivX,
-              "DivXNetworks",
-              "DivX Codec",
-              Msg::DivX,
-              nullptr,
-              kMemoryFrench,
-              "erreur CheckDivX",
-              {"DivX", "DivX", "DivX"},
-              "DivX503Bundle.exe",
-              "",
-              "DivXCodec",
-              "https://www.divx.com/software/"},
-    Component{Check::Real,
-              "Real",
-              "Real Player 8",
-              Msg::Network,
-              nullptr,
-              kMemoryFrench,
-              "erreur",
-              {"real", "real", "real"},
-              "DC8F_fr.exe",
-              "",
-              "Real Player",
-              "https://www.real.com/"},
+    Component{.check = Check::InternetExplorer,
+              .vendor = "Microsoft",
+              .product = "Internet Explorer",
+              .found = Found::VersionTextAtLeast,
+              .root = RootKey::LocalMachine,
+              .key = "\\SOFTWARE\\Microsoft\\Internet Explorer",
+              .value = "Version",
+              .minimumText = "5.01",
+              .minimumMajor = 0,
+              .upgrade = Upgrade::VersionTextBelow,
+              .upgradeText = "6",
+              .upgradeBelow = 0,
+              .upgradeThirdBelow = 0,
+              .question = Msg::Required,
+              .refusedName = "Internet Explorer",
+              .memoryText = kMemoryEnglish,
+              .registryError = nullptr,
+              .folder = {"ie6Velmo\\FR", "ie6Velmo\\DE", "ie6Velmo\\EN"},
+              .program = "ie6setup.exe",
+              .parameters = "/R:N",
+              .pageName = "Internet Explorer",
+              .defaultPage = "https://www.microsoft.com/download/internet-explorer"},
+    Component{.check = Check::Flash,
+              .vendor = "Macromedia",
+              .product = "Flash OCX 6",
+              .found = Found::ClassFileMajorAtLeast,
+              .root = RootKey::ClassesRoot,
+              .key = "CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32",
+              .value = "",
+              .minimumText = nullptr,
+              .minimumMajor = 6,
+              .upgrade = Upgrade::Never,
+              .upgradeText = nullptr,
+              .upgradeBelow = 0,
+              .upgradeThirdBelow = 0,
+              .question = Msg::Required,
+              .refusedName = "Macromedia Flash",
+              .memoryText = kMemoryEnglish,
+              .registryError = "erreur",
+              .folder = {"Macromedia", "Macromedia", "Macromedia"},
+              .program = "Install Flash Player 6 AX.exe",
+              .parameters = "",
+              .pageName = "Flash",
+              .defaultPage = "https://www.adobe.com/products/flashplayer/end-of-life-alternative.html"},
+    Component{.check = Check::MediaPlayer,
+              .vendor = "Microsoft",
+              .product = "MediaPlayer 7.1",
+              .found = Found::ClassFileMajorAtLeast,
+              .root = RootKey::ClassesRoot,
+              .key = "\\CLSID\\{6BF52A52-394A-11d3-B153-00C04F79FAA6}\\InprocServer32",
+              .value = "",
+              .minimumText = nullptr,
+              .minimumMajor = 7,
+              .upgrade = Upgrade::MajorBelowOn2000OrXp,
+              .upgradeText = nullptr,
+              .upgradeBelow = 9,
+              .upgradeThirdBelow = 0,
+              .question = Msg::MediaFiles,
+              .refusedName = "Microsoft Media Player",
+              .memoryText = kMemoryFrench,
+              .registryError = "erreur CheckMediaPlayer",
+              .folder = {"Microsoft\\MediaPlayer\\French", "Microsoft\\MediaPlayer\\De",
+                         "Microsoft\\MediaPlayer\\English"},
+              .program = nullptr,
+              .parameters = "",
+              .pageName = "Media Player",
+              .defaultPage = "https://support.microsoft.com/windows/get-windows-media-player"},
+    Component{.check = Check::DirectX,
+              .vendor = "Microsoft",
+              .product = "DirectX 9",
+              .found = Found::LibraryMajorAtLeast,
+              .root = RootKey::LocalMachine,
+              .key = "D3D8.DLL",
+              .value = "",
+              .minimumText = nullptr,
+              .minimumMajor = 4,
+              .upgrade = Upgrade::SecondBelow,
+              .upgradeText = nullptr,
+              .upgradeBelow = 3,
+              .upgradeThirdBelow = 0,
+              .question = Msg::Dvd,
+              .refusedName = "DirectX",
+              .memoryText = kMemoryFrench,
+              .registryError = nullptr,
+              .folder = {"Microsoft\\DirectX\\DirectX9", "Microsoft\\DirectX\\DirectX9",
+                         "Microsoft\\DirectX\\DirectX9"},
+              .program = "dsetup.dll",
+              .parameters = "",
+              .pageName = nullptr,
+              .defaultPage = "https://www.microsoft.com/download/details.aspx?id=35"},
+    Component{.check = Check::DivX,
+              .vendor = "DivXNetworks",
+              .product = "DivX Codec",
+              .found = Found::ClassDefaultNotEmpty,
+              .root = RootKey::ClassesRoot,
+              .key = "\\CLSID\\{78766964-0000-0010-8000-00AA00389B71}\\InprocServer32",
+              .value = "",
+              .minimumText = nullptr,
+              .minimumMajor = 0,
+              .upgrade = Upgrade::MajorBelowOrThirdBelow,
+              .upgradeText = nullptr,
+              .upgradeBelow = 5,
+              .upgradeThirdBelow = 3,
+              .question = Msg::DivX,
+              .refusedName = nullptr,
+              .memoryText = kMemoryFrench,
+              .registryError = "erreur CheckDivX",
+              .folder = {"DivX", "DivX", "DivX"},
+              .program = "DivX503Bundle.exe",
+              .parameters = "",
+              .pageName = "DivXCodec",
+              .defaultPage = "https://www.divx.com/software/"},
+    Component{.check = Check::Real,
+              .vendor = "Real",
+              .product = "Real Player 8",
+              .found = Found::KeyOpens,
+              .root = RootKey::ClassesRoot,
+              .key = "\\CLSID\\{CFCDAA03-8BE4-11cf-B84B-0020AFBBCCFA}",
+              .value = "",
+              .minimumText = nullptr,
+              .minimumMajor = 0,
+              .upgrade = Upgrade::Never,
+              .upgradeText = nullptr,
+              .upgradeBelow = 0,
+              .upgradeThirdBelow = 0,
+              .question = Msg::Network,
+              .refusedName = nullptr,
+              .memoryText = kMemoryFrench,
+              .registryError = "erreur",
+              .folder = {"real", "real", "real"},
+              .program = "DC8F_fr.exe",
+              .parameters = "",
+              .pageName = "Real Player",
+              .defaultPage = "https://www.real.com/"},
 };
 
 constexpr const char* kVelmo = "Velmo.tv";
@@ -249,61 +337,57 @@ struct PrereqChecker::Run {
         std::error_code ec;
         return file && fs::is_regular_file(*file, ec) ? peFileVersion(*file) : FileVersion{};
     }
-    std::string defaultValue(std::string_view key) const {
-        return s.registry.readString(RootKey::ClassesRoot, key, "").value_or("");
-    }
 
     Status status(const Component& c) const {
         Status st;
         try {
-            switch (c.check) {
-                case Check::InternetExplorer: {
-                    const char* key = "\\SOFTWARE\\Microsoft\\Internet Explorer";
-                    if (!s.registry.keyExists(RootKey::LocalMachine, key)) return st;
+            std::string text;
+            FileVersion v;
+            switch (c.found) {
+                case Found::VersionTextAtLeast:
+                    if (!s.registry.keyExists(c.root, c.key)) return st;
                     // Compared as text, character by character: "10.0" comes before "5.01".
-                    const std::string version =
-                        s.registry.readString(RootKey::LocalMachine, key, "Version").value_or("");
-                    st.installed = !(version < "5.01");
-                    st.upgrade = version < "6";
-                    return st;
-                }
-                case Check::Flash: {
-                    const std::string file =
-                        defaultValue("CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32");
-                    st.installed = !file.empty() && versionOf(file).major >= 6;
-                    return st;
-                }
-                case Check::MediaPlayer: {
-                    const std::string file =
-                        defaultValue("\\CLSID\\{6BF52A52-394A-11d3-B153-00C04F79FAA6}\\InprocServer32");
-                    const FileVersion v = file.empty() ? FileVersion{} : versionOf(file);
-                    st.installed = v.major >= 7;
-                    st.upgrade = v.major < 9 &&
-                                 (self.windowsName_ == "Windows2000" || self.windowsName_ == "WindowsXP");
-                    return st;
-                }
-                case Check::DirectX: {
-                    const auto library = s.drives.toHost(std::string(kSystemFolder) + "\\D3D8.DLL");
+                    text = s.registry.readString(c.root, c.key, c.value).value_or("");
+                    st.installed = !(text < c.minimumText);
+                    break;
+                case Found::ClassFileMajorAtLeast:
+                case Found::ClassDefaultNotEmpty:
+                    text = s.registry.readString(c.root, c.key, c.value).value_or("");
+                    v = versionOf(text);
+                    st.installed = c.found == Found::ClassDefaultNotEmpty
+                                       ? !text.empty()
+                                       : !text.empty() && v.major >= c.minimumMajor;
+                    break;
+                case Found::LibraryMajorAtLeast: {
+                    const auto library = s.drives.toHost(std::string(kSystemFolder) + "\\" + c.key);
                     std::error_code ec;
                     if (!library || !fs::is_regular_file(*library, ec)) return st;
-                    const FileVersion v = peFileVersion(*library);
-                    st.installed = v.major >= 4;
-                    st.upgrade = v.minor < 3;
-                    return st;
+                    v = peFileVersion(*library);
+                    st.installed = v.major >= c.minimumMajor;
+                    break;
                 }
-                case Check::DivX: {
-                    const std::string file =
-                        defaultValue("\\CLSID\\{78766964-0000-0010-8000-00AA00389B71}\\InprocServer32");
-                    st.installed = !file.empty();
-                    const FileVersion v = versionOf(file);
-                    st.upgrade = v.major < 5 || v.third < 3;
-                    return st;
-                }
-                case Check::Real:
-                    st.installed = s.registry.keyExists(RootKey::ClassesRoot,
-                                                        "\\CLSID\\{CFCDAA03-8BE4-11cf-B84B-0020AFBBCCFA}");
-                    return st;
+                case Found::KeyOpens:
+                    st.installed = s.registry.keyExists(c.root, c.key);
+                    break;
             }
+            switch (c.upgrade) {
+                case Upgrade::Never:
+                    break;
+                case Upgrade::VersionTextBelow:
+                    st.upgrade = text < c.upgradeText;
+                    break;
+                case Upgrade::MajorBelowOn2000OrXp:
+                    st.upgrade = v.major < c.upgradeBelow &&
+                                 (self.windowsName_ == "Windows2000" || self.windowsName_ == "WindowsXP");
+                    break;
+                case Upgrade::SecondBelow:
+                    st.upgrade = v.minor < c.upgradeBelow;
+                    break;
+                case Upgrade::MajorBelowOrThirdBelow:
+                    st.upgrade = v.major < c.upgradeBelow || v.third < c.upgradeThirdBelow;
+                    break;
+            }
+            return st;
         } catch (const std::exception&) {
             if (c.registryError) say(c.registryError);
         }
