@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         gtk_window_set_title(GTK_WINDOW(window), "Installation");
         gtk_widget_show(window);
         host.owner = GDK_WINDOW_XID(gtk_widget_get_window(window));
+        host.log << "owner|" << host.owner << std::endl;
         g_timeout_add(50, answerBoxes, &host);
     }
     void* library = dlopen(PREREQCHECK, RTLD_NOW | RTLD_LOCAL);

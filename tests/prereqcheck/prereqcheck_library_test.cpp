@@ -50,6 +50,8 @@ protected:
         test::writeFile(dir / "c" / "Program Files" / "Flash.ocx", test::peWithVersion(6, 0, 79, 0));
         test::writeFile(dir / "c" / "wmp.dll", test::peWithVersion(9, 0, 0, 4503));
         test::writeFile(dir / "c" / "Windows" / "System32" / "d3d8.dll", test::peWithVersion(4, 9, 0, 904));
+        fs::create_directories(medium / "Microsoft" / "DirectX" / "DirectX9");
+        fs::copy_file(PREREQ_DSETUP, medium / "Microsoft" / "DirectX" / "DirectX9" / "dsetup.dll");
         test::writeFile(dir / "c" / "divx.dll", test::peWithVersion(5, 0, 3, 0));
         for (auto [clsid, file] :
              {std::pair{"{D27CDB6E-AE6D-11cf-96B8-444553540000}", "C:\\Program Files\\Flash.ocx"},
@@ -76,7 +78,8 @@ protected:
                                         "HOME=" + dir.path().string(),
                                         "PATH=/usr/bin:/bin",
                                         "DBUS_SYSTEM_BUS_ADDRESS=" + systemBus,
-                                        "XDG_CONFIG_HOME=" + (dir / "config").string()};
+                                        "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                        "PREREQ_DSETUP_RECORD=" + (dir / "dsetup-called").string()};
         if (display && std::getenv("DISPLAY"))
             env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
         return env;
@@ -115,25 +118,36 @@ protected:
     std::string systemBus = "unix:path=" + (dir / "no-bus").string();
 };
 
-TEST_F(Installer, AMissingComponentIsInstalledFromTheMediumAndTheSampleMediaCopied) {
+TEST_F(Installer, MissingComponentsAreInstalledFromTheMediumAndTheSampleMediaCopied) {
     ieSetup(7);
+    fs::remove(dir / "c" / "Windows" / "System32" / "d3d8.dll");
     test::writeFile(medium / "Media" / "Vidéos" / "clip.avi", "clip");
     test::writeFile(medium / "Media" / ".directory", "hidden");
-    const std::vector<std::string> log = install("yes,yes,no");
-    const std::string ie =
+    const std::vector<std::string> log = install("yes,yes,yes,no");
+    ASSERT_EQ(log.size(), 6u) << testing::PrintToString(log);
+    const std::string owner = log[0].substr(log[0].find('|') + 1);
+    EXPECT_NE(owner, "0");
+    EXPECT_EQ(
+        log[1],
         "box|Microsoft|Install has detected you don't have Internet Explorer or more recent release. "
-        "\\nPlease note "
-        "that Velmo.tv could  not work correctly without it. \\nDo you want to install this Microsoft free "
-        "software?|owned";
-    ASSERT_EQ(log.size(), 4u) << testing::PrintToString(log);
-    EXPECT_EQ(log[0], ie);
-    EXPECT_EQ(log[1].rfind("box|Velmo.tv|This CD offers some multimedia files", 0), 0u) << log[1];
-    EXPECT_EQ(log[2],
+        "\\nPlease "
+        "note that Velmo.tv could  not work correctly without it. \\nDo you want to install this Microsoft "
+        "free software?|owned");
+    EXPECT_EQ(log[2].rfind(
+                  "box|Microsoft|Install has detected you don't have DirectX 9 or more recent release.", 0),
+              0u)
+        << log[2];
+    EXPECT_EQ(log[3].rfind("box|Velmo.tv|This CD offers some multimedia files", 0), 0u) << log[3];
+    // DirectX's setup asked for a restart: the final step asks.
+    EXPECT_EQ(log[4],
               "box|Velmo.tv|The setup requires your computer to be restarted. Press OK to restart computer "
               "now|owned");
-    EXPECT_EQ(log[3], "returned|1 1 1 1");
+    EXPECT_EQ(log[5], "returned|1 1 1 1");
     // The script ran in its folder with its parameters; its 7 is no reason for the restart notice.
     EXPECT_EQ(test::readFile(dir / "setup-ran"), (medium / "ie6Velmo" / "EN").string() + "|/R:N\n");
+    // DirectX's setup library was loaded from the medium and called with the installer's window.
+    EXPECT_EQ(test::readFile(dir / "dsetup-called"),
+              owner + "|" + (medium / "Microsoft" / "DirectX" / "DirectX9").string() + "|65560\n");
     EXPECT_EQ(test::readFile(dir / "c" / "Media" / "Vidéos" / "clip.avi"), "clip");
     EXPECT_EQ(test::readFile(dir / "c" / "Media" / ".directory"), "hidden");
     EXPECT_FALSE(registry.valueExists(RootKey::CurrentUser, kRestartKey, "Velmo.tv"));
@@ -195,8 +209,8 @@ TEST_F(Installer, TheRestartIsAskedOfTheLoginManager) {
 
     ieSetup(0);
     const std::vector<std::string> log = install("yes,ok", false);
-    ASSERT_EQ(log.size(), 3u) << testing::PrintToString(log);
-    EXPECT_EQ(log[1],
+    ASSERT_EQ(log.size(), 4u) << testing::PrintToString(log);
+    EXPECT_EQ(log[2],
               "box|Velmo.tv|The setup requires your computer to be restarted. Press OK to restart computer "
               "now|owned");
     EXPECT_EQ(calls, std::vector<std::string>{"Reboot(true,)"});
