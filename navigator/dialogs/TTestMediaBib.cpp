@@ -46,6 +46,12 @@ ButtonDef member(const char* caption, std::string name, std::vector<const char*>
             }};
 }
 
+// A button that calls one member with arguments of its own.
+ButtonDef fixed(const char* caption, std::string name, std::vector<std::string> args) {
+    return {caption, [name = std::move(name), args = std::move(args)](
+                         const Value&, TTestMediaBib::Services& s) { return s.call(name, args); }};
+}
+
 ButtonDef cdTiming(const char* caption, bool position, bool inString) {
     return {caption, [position, inString](const Value&, TTestMediaBib::Services& s) {
                 const int track = s.cd.CurrentTrack();
@@ -159,14 +165,8 @@ const std::vector<GroupDef>& groups() {
         {"Volume",
          {{"Volume", "50"}},
          {member("SetVolume [0,100]", "delphi_CtrlVolumeMaster", {"Volume"}),
-          {"MuteVolume 0",
-           [](const Value&, TTestMediaBib::Services& s) {
-               return s.call("delphi_CtrlVolumeMasterMute", {"0"});
-           }},
-          {"MuteVolume 1",
-           [](const Value&, TTestMediaBib::Services& s) {
-               return s.call("delphi_CtrlVolumeMasterMute", {"1"});
-           }},
+          fixed("MuteVolume 0", "delphi_CtrlVolumeMasterMute", {"0"}),
+          fixed("MuteVolume 1", "delphi_CtrlVolumeMasterMute", {"1"}),
           member("getVolume", "delphi_CtrlGetVolumeMaster", {})}},
         {"Liste de lecture",
          {{"Id", "1"}, {"Décalage", "0"}, {"Id vers", "1"}, {"Décalage vers", "0"}, {"Nombre", "1"}},
@@ -201,14 +201,8 @@ const std::vector<GroupDef>& groups() {
                           ? std::string("screensaver is active ")
                           : std::string("screensaver is not active ");
            }},
-          {"Activate",
-           [](const Value&, TTestMediaBib::Services& s) {
-               return s.call("delphi_SYSetScreenSaveActive", {"1"});
-           }},
-          {"Deactivate",
-           [](const Value&, TTestMediaBib::Services& s) {
-               return s.call("delphi_SYSetScreenSaveActive", {"0"});
-           }}},
+          fixed("Activate", "delphi_SYSetScreenSaveActive", {"1"}),
+          fixed("Deactivate", "delphi_SYSetScreenSaveActive", {"0"})},
          1},
     };
     return all;

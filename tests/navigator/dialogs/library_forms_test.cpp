@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryOnDisk.h"
 #include "navigator/dialogs/LibraryForms.h"
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/TableDefs.h"
@@ -22,21 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::when;
 
-class LibraryForms : public ::testing::Test {
+class LibraryForms : public ::testing::Test, protected LibraryOnDisk {
 protected:
-    LibraryForms()
-        : drives(platform::DriveMap::parse("C=" + dir.path().string())), registry(dir / "registry") {
-        fs::create_directories(dir / "lib");
-        for (int n = 1; n <= 3; ++n)
-            test::writeFile(dir / "music" / ("0" + std::to_string(n) + ".mp3"),
-                            test::id3v2Tag({{"TIT2", test::textFrame("Titre " + std::to_string(n))}}) +
-                                test::mpegFrames(20));
-        test::writeFile(dir / "pictures" / "photo.jpg", "JPEG");
-        library::LibraryEngineOptions options;
-        options.trace = [this](std::string_view line) { traces.emplace_back(line); };
-        engine = std::make_unique<library::LibraryEngine>(
-            library::buildLibraryEngine(drives, registry, "C:\\lib\\", options));
-    }
+    LibraryForms() { test::writeFile(dir / "pictures" / "photo.jpg", "JPEG"); }
 
     LibraryFormServices services() {
         return {*engine->dm, *engine->mediabib, drives, {}, [this](std::string_view l) {
@@ -57,11 +46,6 @@ protected:
     }
 
     test::GtkmmReady toolkit;  // before the first window member
-    test::TempDir dir;
-    platform::DriveMap drives;
-    platform::RegistryStore registry;
-    std::unique_ptr<library::LibraryEngine> engine;
-    std::vector<std::string> traces;
 };
 
 TEST_F(LibraryForms, TheDeleteFormRemovesTheCheckedKindsOnlyOnceConfirmed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryOnDisk.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/dialogs/TProgressAddMediaForm.h"
 #include "navigator/library/LibraryEngine.h"
@@ -26,20 +27,10 @@ namespace fs = std::filesystem;
 using platform::RootKey;
 using test::when;
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public ::testing::Test, protected LibraryOnDisk {
 protected:
-    OptionsDialog()
-        : drives(platform::DriveMap::parse("C=" + dir.path().string())), registry(dir / "registry") {
-        fs::create_directories(dir / "lib");
-        for (int n = 1; n <= 3; ++n)
-            test::writeFile(dir / "music" / ("0" + std::to_string(n) + ".mp3"),
-                            test::id3v2Tag({{"TIT2", test::textFrame("Titre " + std::to_string(n))}}) +
-                                test::mpegFrames(20));
+    OptionsDialog() {
         fs::create_directories(dir / "films");
-        library::LibraryEngineOptions options;
-        options.trace = [this](std::string_view line) { traces.emplace_back(line); };
-        engine = std::make_unique<library::LibraryEngine>(
-            library::buildLibraryEngine(drives, registry, "C:\\lib\\", options));
         registry.createKey(RootKey::CurrentUser, platform::kNavigKey);
         for (const char* name : {"DefaultCDPlayer", "DefaultDVDPlayer"})
             registry.writeInteger(RootKey::CurrentUser, platform::kNavigatorKey, name, 1);
@@ -86,12 +77,8 @@ protected:
     }
 
     test::GtkmmReady toolkit;  // before the first window member
-    test::TempDir dir;
-    platform::DriveMap drives;
-    platform::RegistryStore registry;
-    std::unique_ptr<library::LibraryEngine> engine;
     Gtk::Window parent;
-    std::vector<std::string> traces, notices, errors;
+    std::vector<std::string> notices, errors;
     int librariesCreated = 0;
     std::optional<bool> hotKeys;
 };
