@@ -9,10 +9,10 @@ var cd = (function () {
   var track = 0;          // the track asked for last, 1 and up; 0 before any
   var tracks = [];        // the disc's rows, as the library gives them
   var position = null;    // {lengthMs, elapsedMs, length, elapsed} of the track playing
-  var listeners = [];
   var watch = null;
 
-  function changed() { listeners.forEach(function (f) { f(); }); }
+  // What shows the CD is the screen, when it is the one up.
+  function changed() { router.update(); }
 
   function playTrack(n) {
     if (n < 1 || n > tracks.length) return false;
@@ -108,8 +108,7 @@ var cd = (function () {
     next: function () { return playTrack((track || 0) + 1); },
     previous: function () { return playTrack(Math.max(1, (track || 1) - 1)); },
     stateChanged: stateChanged, positionChanged: positionChanged, labelOf: labelOf,
-    watchDrive: watchDrive, unwatch: unwatch,
-    onChange: function (f) { listeners.push(f); }
+    watchDrive: watchDrive, unwatch: unwatch
   };
 })();
 
@@ -191,14 +190,12 @@ router.define("cd", {
     now.appendChild(bar);
     now.appendChild(times);
     var toggle = ui.button(T.play, function () { cd.togglePause(); }, ICONS.play);
-    var controls = ui.el("div", "bar");
-    [
+    now.appendChild(ui.bar([
       ui.button(T.previous, function () { cd.previous(); }, ICONS.previous),
       toggle,
       ui.button(T.stop, function () { cd.stop(); }, ICONS.stop),
       ui.button(T.next, function () { cd.next(); }, ICONS.next)
-    ].forEach(function (b) { controls.appendChild(b); });
-    now.appendChild(controls);
+    ]));
     box.appendChild(now);
     main.appendChild(box);
     this.bar = bar;
@@ -226,10 +223,6 @@ router.define("cd", {
     cd.unwatch();
   }
 });
-cd.onChange(function () {
-  var screen = router.current().screen;
-  if (router.current().name === "cd" && screen && screen.update) screen.update();
-});
 
 // Radio stations: the web addresses of the M3U and PLS lists in the user's music folder, and the ones
 // added here by address, kept in the navigator's settings.
@@ -241,22 +234,10 @@ var radio = (function () {
   var audio = new Audio();
   var playing = null;
   var waiting = null;
-  var listeners = [];
 
-  function changed() { listeners.forEach(function (f) { f(); }); }
+  function changed() { router.update(); }
 
   function isStream(address) { return /^https?:\/\/[^\s]+$/i.test(address); }
-
-  function read(path) {
-    try {
-      var request = new XMLHttpRequest();
-      request.open("GET", nav.mediaUrl(path), false);
-      request.send();
-      return request.status === 200 ? request.responseText : "";
-    } catch (e) {
-      return "";
-    }
-  }
 
   // The stations of one list: M3U with its #EXTINF names, or PLS with its FileN and TitleN.
   function parse(text, pls) {
@@ -306,7 +287,7 @@ var radio = (function () {
         var file = row.FILENAME || "";
         var ext = file.substring(file.lastIndexOf(".") + 1).toLowerCase();
         if (isFolderEntry(row) || (ext !== "m3u" && ext !== "pls")) return;
-        found = found.concat(parse(read(row.COMPLETENAME), ext === "pls"));
+        found = found.concat(parse(nav.fileText(row.COMPLETENAME), ext === "pls"));
       });
     }
     return found.concat(added());
@@ -379,7 +360,7 @@ var radio = (function () {
 
   return {
     stations: stations, add: add, remove: remove, play: play, stop: stop, parse: parse, audio: audio,
-    playing: function () { return playing; }, onChange: function (f) { listeners.push(f); }
+    playing: function () { return playing; }
   };
 })();
 
@@ -428,10 +409,6 @@ router.define("radio", {
   },
   leave: function () { this.update = null; }
 });
-radio.onChange(function () {
-  var screen = router.current().screen;
-  if (router.current().name === "radio" && screen && screen.update) screen.update();
-});
 
 // Typing an address with the arrows and OK, for what the navigator's own keyboard cannot reach: a
 // station's address stays in this page.
@@ -444,35 +421,27 @@ router.define("typeAddress", {
     var shown = ui.el("div", "typed", this.text);
     main.appendChild(shown);
     var pad = ui.el("div", "keypad");
-    function show() { shown.textContent = self.text; }
+    function edit(text) {
+      self.text = text;
+      shown.textContent = text;
+    }
     KEYPAD_ROWS.forEach(function (chars) {
-      var line = ui.el("div", "bar");
-      chars.split("").forEach(function (c) {
-        line.appendChild(ui.button(c, function () {
-          self.text += c;
-          show();
-        }));
-      });
-      pad.appendChild(line);
+      pad.appendChild(ui.bar(chars.split("").map(function (c) {
+        return ui.button(c, function () { edit(self.text + c); });
+      })));
     });
-    var actions = ui.el("div", "bar");
-    actions.appendChild(ui.button("\u232B", function () {
-      self.text = self.text.slice(0, -1);
-      show();
-    }));
-    actions.appendChild(ui.button(T.clearText, function () {
-      self.text = "";
-      show();
-    }));
-    actions.appendChild(ui.button(T.confirmStation, function () {
-      if (!radio.add(self.text)) {
-        ui.say(T.badStation, true);
-        return;
-      }
-      ui.say(T.stationAdded);
-      router.back();
-    }));
-    pad.appendChild(actions);
+    pad.appendChild(ui.bar([
+      ui.button("\u232B", function () { edit(self.text.slice(0, -1)); }),
+      ui.button(T.clearText, function () { edit(""); }),
+      ui.button(T.confirmStation, function () {
+        if (!radio.add(self.text)) {
+          ui.say(T.badStation, true);
+          return;
+        }
+        ui.say(T.stationAdded);
+        router.back();
+      })
+    ]));
     main.appendChild(pad);
     if (saved.focus === undefined) ui.highlight.set(pad.querySelector(".focusable"));
   },

@@ -33,8 +33,7 @@ var vlmHome = (function () {
     mini.textContent = entry ? (player.audio.paused ? "\u2016 " : "\u266A ") + player.name(entry) + "  " +
                                ui.time(player.audio.currentTime) + " / " + ui.time(player.audio.duration)
                              : "";
-    var screen = router.current().screen;
-    if (screen && screen.update) screen.update();
+    router.update();
   });
 
   // The master volume in steps of five, and mute: the remote's volume keys.

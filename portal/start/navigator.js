@@ -83,18 +83,24 @@ var nav = (function () {
     return "vlm-media:///" + p.split("/").map(encodeURIComponent).join("/").replace(/^([A-Za-z])%3A/, "$1:");
   }
 
-  // The address an audio or video element plays a library file from: they take no address of the
-  // navigator's own scheme, so the navigator gives one of another kind. Null when the file cannot be had.
-  function playableUrl(path) {
+  // What the navigator serves at one of its media addresses, as text; null when it serves nothing.
+  function fetchText(url) {
     try {
       var request = new XMLHttpRequest();
-      request.open("GET", mediaUrl(path) + "?play", false);
+      request.open("GET", url, false);
       request.send();
-      return request.status === 200 && request.responseText ? request.responseText : null;
+      return request.status === 200 ? request.responseText : null;
     } catch (e) {
       return null;
     }
   }
+
+  // The address an audio or video element plays a library file from: they take no address of the
+  // navigator's own scheme, so the navigator gives one of another kind. Null when the file cannot be had.
+  function playableUrl(path) { return fetchText(mediaUrl(path) + "?play") || null; }
+
+  // A file's whole text (a play list); null when it cannot be read.
+  function fileText(path) { return fetchText(mediaUrl(path)); }
 
   var library = {
     available: function () { return external() !== null; },
@@ -204,7 +210,7 @@ var nav = (function () {
   };
 
   return {
-    answered: answered, mediaUrl: mediaUrl, playableUrl: playableUrl,
+    answered: answered, mediaUrl: mediaUrl, playableUrl: playableUrl, fileText: fileText,
     library: library, system: system, cd: cd
   };
 })();

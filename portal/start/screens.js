@@ -78,6 +78,11 @@ var router = (function () {
 
   function back() { history.back(); }
 
+  // The screen shown follows what changed under it (what plays), when it shows any of that.
+  function update() {
+    if (current.screen && current.screen.update) current.screen.update();
+  }
+
   window.addEventListener("popstate", function (event) {
     var state = event.state || { name: "home", params: {} };
     ui.highlight.set(null);
@@ -115,7 +120,8 @@ var router = (function () {
   }
 
   return {
-    define: define, go: go, back: back, refresh: refresh, replace: replace, move: move, action: action, toTabs: toTabs,
+    define: define, go: go, back: back, refresh: refresh, replace: replace, update: update, move: move,
+    action: action, toTabs: toTabs,
     start: start, current: function () { return current; }
   };
 })();
@@ -256,11 +262,7 @@ function libraryList(shape, main, screen, load, make, saved) {
 function emptyState(main, message, buttons) {
   var box = ui.el("div", "empty");
   box.appendChild(ui.el("div", "message", message));
-  if (buttons && buttons.length) {
-    var bar = ui.el("div", "bar");
-    buttons.forEach(function (b) { bar.appendChild(b); });
-    box.appendChild(bar);
-  }
+  if (buttons && buttons.length) box.appendChild(ui.bar(buttons));
   main.appendChild(box);
   return box;
 }
@@ -637,15 +639,13 @@ router.define("nowPlaying", {
     times.appendChild(total);
     [title, artist, album, track, times].forEach(function (e) { box.appendChild(e); });
     var toggle = ui.button(T.pause, function () { player.togglePause(); }, ICONS.pause);
-    var controls = ui.el("div", "bar");
-    [
+    box.appendChild(ui.bar([
       ui.button(T.previous, function () { player.previous(); }, ICONS.previous),
       ui.button(T.rewind, function () { player.rewind(); }, ICONS.rewind),
       toggle,
       ui.button(T.forward, function () { player.forward(); }, ICONS.forward),
       ui.button(T.next, function () { player.next(); }, ICONS.next)
-    ].forEach(function (b) { controls.appendChild(b); });
-    box.appendChild(controls);
+    ]));
     main.appendChild(box);
     ui.highlight.set(toggle);
     var audio = player.audio;

@@ -29,6 +29,13 @@ var ui = (function () {
     return focusable(b, action);
   }
 
+  // A row of buttons.
+  function bar(items) {
+    var b = el("div", "bar");
+    items.forEach(function (item) { b.appendChild(item); });
+    return b;
+  }
+
   function say(text, isError) {
     statusLine.textContent = text;
     statusLine.classList.toggle("error", !!isError);
@@ -194,7 +201,7 @@ var ui = (function () {
   };
 
   return {
-    el: el, focusable: focusable, button: button, say: say, showVolume: showVolume, time: time, highlight: highlight,
+    el: el, focusable: focusable, button: button, bar: bar, say: say, showVolume: showVolume, time: time, highlight: highlight,
     Pager: Pager
   };
 })();
