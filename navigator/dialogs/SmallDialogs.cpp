@@ -2,6 +2,9 @@
 
 #include "platform/registry/TypedUrls.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vlm::dialogs {
 
 TSaisieUrlForm::TSaisieUrlForm(platform::RegistryStore& registry, LangText langText)
@@ -102,6 +105,51 @@ bool openWithDesktop(const std::string& address) {
     const gboolean opened = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
     if (error) g_error_free(error);
     return opened;
+}
+
+std::unique_ptr<Gtk::Dialog> askOnScreen(Gtk::Window& owner, const std::string& text, const std::string& yes,
+                                         const std::string& no, std::function<void(bool)> answer) {
+    auto owned = std::make_unique<Gtk::Dialog>("", owner, true);
+    Gtk::Dialog* dialog = owned.get();
+    dialog->set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+    dialog->set_decorated(false);
+    // Legible at three metres: the type follows the screen, not the desktop's font.
+    const int screenHeight = std::max(owner.get_screen()->get_height(), 480);
+    const int type = screenHeight / 27, margin = type;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "* { font-family: Arial, \"Liberation Sans\", sans-serif; font-size: " + std::to_string(type) +
+        "px; }"
+        "dialog, .vlm-question { background: #10141c; color: white; }"
+        "button { padding: " +
+        std::to_string(type / 3) + "px " + std::to_string(type) +
+        "px; background: #2a3140; color: white; border: " + std::to_string(std::max(3, type / 8)) +
+        "px solid transparent; }"
+        "button:focus { border-color: #ffb000; background: #3a4458; }");
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(40);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_margin_top(margin);
+    label->set_margin_bottom(margin);
+    label->set_margin_start(margin);
+    label->set_margin_end(margin);
+    dialog->get_content_area()->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    Gtk::Button* yesButton = dialog->add_button(yes, Gtk::RESPONSE_YES);
+    Gtk::Button* noButton = dialog->add_button(no, Gtk::RESPONSE_NO);
+    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(dialog), static_cast<Gtk::Widget*>(label),
+                           static_cast<Gtk::Widget*>(yesButton), static_cast<Gtk::Widget*>(noButton)})
+        w->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    dialog->get_style_context()->add_class("vlm-question");
+    dialog->signal_response().connect([dialog, answer = std::move(answer)](int response) mutable {
+        if (!answer) return;
+        auto once = std::exchange(answer, nullptr);
+        dialog->hide();
+        once(response == Gtk::RESPONSE_YES);
+    });
+    dialog->show_all();
+    noButton->grab_focus();
+    return owned;
 }
 
 }  // namespace vlm::dialogs

@@ -4,6 +4,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,13 @@ private:
     Gtk::Image logo_;
     Gtk::Button mail_;
 };
+
+// A question read from the sofa: large type scaled to the screen, two buttons the remote's arrows and
+// OK reach, "no" lit first so that a stray OK decides nothing. It does not hold the caller (no nested
+// main loop): `answer` is called once, with true for "yes"; closing it, Back included, is "no". The
+// caller owns the dialog, which hides itself when answered; destroyed unanswered, it calls nothing.
+std::unique_ptr<Gtk::Dialog> askOnScreen(Gtk::Window& owner, const std::string& text, const std::string& yes,
+                                         const std::string& no, std::function<void(bool)> answer);
 
 // Opens an address with the desktop's handler for it; false when none would.
 bool openWithDesktop(const std::string& address);

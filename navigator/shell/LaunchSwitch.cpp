@@ -1,6 +1,8 @@
 #include "navigator/shell/LaunchSwitch.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 #include "platform/text/Text.h"
@@ -114,6 +116,35 @@ std::string doubleQuoted(std::string_view text) {
         out += ch;
     }
     return out + "\"";
+}
+
+std::optional<std::string> personAddress(std::string_view typed) {
+    // As an address bar reads it: tabs and line breaks anywhere are dropped, blanks and control
+    // characters around it too, so "java\tscript:" is still javascript:.
+    std::string address;
+    for (char c : typed)
+        if (c != '\t' && c != '\n' && c != '\r') address += c;
+    const auto outer = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!address.empty() && outer(address.back())) address.pop_back();
+    address.erase(address.begin(), std::find_if_not(address.begin(), address.end(), outer));
+    if (address.empty()) return std::nullopt;
+    const auto colon = address.find(':');
+    std::string scheme = colon == std::string::npos ? std::string() : address.substr(0, colon);
+    const bool schemeSyntax = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                              std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+                                  return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+                              });
+    // "host:8080" and "host:8080/page" name a port, not a scheme.
+    const std::string_view rest =
+        colon == std::string::npos ? "" : std::string_view(address).substr(colon + 1);
+    const std::string_view port = rest.substr(0, rest.find('/'));
+    const bool isPort = !port.empty() && std::all_of(port.begin(), port.end(),
+                                                     [](unsigned char c) { return std::isdigit(c); });
+    if (!schemeSyntax || isPort) return "http://" + address;
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (scheme == "javascript" || scheme == "vlm-media") return std::nullopt;
+    return address;
 }
 
 }  // namespace vlm::shell

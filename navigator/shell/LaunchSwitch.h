@@ -2,6 +2,7 @@
 // Launch switches: which page function the start page is asked to run once it is shown, from the
 // command line, a second start or a command.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,11 @@ std::vector<std::string> argumentsOfCommandLine(std::string_view text);
 
 // A text placed between double quotes in a script so that it arrives exactly as it is.
 std::string doubleQuoted(std::string_view text);
+
+// An address a person typed or picked from a list, as a view is to be given it: one without a scheme
+// is a web address, as every address bar takes "example.org" or "127.0.0.1:8080/page.html". Nothing
+// for an empty address, nor for the schemes that would run script in the view or hand it the
+// library's files (javascript:, vlm-media:): nobody types those to see a page.
+std::optional<std::string> personAddress(std::string_view typed);
 
 }  // namespace vlm::shell

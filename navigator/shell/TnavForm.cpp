@@ -132,6 +132,16 @@ void TnavForm::connectViewEvents(int view) {
     ev.beforeNavigate = [this](const std::string& uri) {
         if (!closing_) guarded([&] { Wb1BeforeNavigate2(uri); });
     };
+    if (main) {
+        // A foreign page never runs in the main view: it goes to a tab before any of it is loaded
+        // here, so that it runs (and downloads what it downloads) once, in the tab.
+        ev.topDocumentArriving = [this](const std::string& uri) {
+            if (closing_ || trustedOrigin(uri)) return true;
+            Glib::signal_idle().connect_once(
+                sigc::track_obj([this, uri] { guarded([&] { moveArrivingPage(uri); }); }, *this));
+            return false;
+        };
+    }
     ev.progress = [this](double f) {
         if (!closing_) guarded([&] { Wb1ProgressChange(f); });
     };
@@ -229,6 +239,11 @@ void TnavForm::NavigateTo(int view, const std::string& address) {
     const bool hasScheme = uri.find("://") != std::string::npos || uri.rfind("about:", 0) == 0 ||
                            uri.rfind("data:", 0) == 0 || uri.rfind("javascript:", 0) == 0;
     if (!hasScheme && !uri.empty()) uri = "http://" + uri;  // an address typed without its scheme
+    // A foreign page sent to the main view goes straight to a tab, without being fetched here first.
+    if (view == 0 && !uri.empty() && uri != "about:blank" && !trustedOrigin(uri)) {
+        moveArrivingPage(uri);
+        return;
+    }
     browsers_.Get(view).browser->navigate(uri);
 }
 

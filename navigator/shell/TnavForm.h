@@ -22,6 +22,7 @@
 #include "navigator/dialogs/TTestMediaBib.h"
 #include "navigator/keyboard/Tclavier.h"
 #include "navigator/shell/Banner.h"
+#include "navigator/shell/Downloads.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
 #include "navigator/shell/PlayerReports.h"
@@ -56,7 +57,6 @@ struct ShellEnvironment {
 };
 
 class BridgeConnection;
-class Downloads;
 
 class TnavForm : public Gtk::Window, private CommandHost, private MenuActionHost {
 public:
@@ -145,6 +145,8 @@ public:
     // --- remote commands, focus zones and the key map
     // A window message for the main window (remote commands, command lines).
     void windowMessage(long message, long wParam, long lParam);
+    // The window manager asks to close while a modal dialog is in front: false when none is.
+    bool closeRequestOverDialogs();
     void RunCommand(int code);  // a command as received, handled before it returns
     int CurrentView();          // list index of the view commands act on
     spatial::VlmHtmlList& CurrentList() { return *browsers_.Get(CurrentView()).list; }
@@ -226,6 +228,9 @@ private:
     void scriptDialogRefused(const std::string& kind, const std::string& message);
     bool mainDocumentTrusted(const std::string& address);
     void moveForeignPage(const std::string& address);
+    void moveArrivingPage(const std::string& address);
+    void askDownload(const Downloads::Question& question, std::function<void(bool)> answer);
+    std::uint64_t downloadLimit();
     void navigateToStartPage();
     void Wb1LoadFailed(const std::string& address, const std::string& message);
     void webProcessEnded(web::BrowserView* browser);
@@ -282,6 +287,7 @@ private:
     std::unique_ptr<dialogs::TDmLang> lang_;
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
+    std::unique_ptr<Gtk::Dialog> downloadQuestion_;
     // The sound: after the library, whose CD player the reports read, so that they go first.
     std::unique_ptr<platform::SystemMixer> mixer_;
     std::unique_ptr<MasterVolume> volume_;
@@ -310,6 +316,7 @@ private:
     dialogs::LibraryFormServices libraryForms();
     // A modal dialog of ours in front, if one is up, and a remote command given to it as keys.
     Gtk::Window* modalDialog();
+    void closeDialogs();
     bool commandToDialog(int code);
     Gtk::EventBox menuPanel_;
     Gtk::Box menuBox_{Gtk::ORIENTATION_VERTICAL};

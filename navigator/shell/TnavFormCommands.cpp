@@ -53,6 +53,24 @@ void TnavForm::listenForWindowMessages() {
     gdk_window_add_filter(get_window()->gobj(), &onXEvent, this);
 }
 
+void TnavForm::closeDialogs() {
+    // Each one answers as its close button would, so that whatever waits on it (a bridge call among
+    // them) ends.
+    while (Gtk::Window* dialog = modalDialog()) {
+        if (auto* box = dynamic_cast<Gtk::Dialog*>(dialog)) box->response(Gtk::RESPONSE_DELETE_EVENT);
+        dialog->hide();
+    }
+}
+
+bool TnavForm::closeRequestOverDialogs() {
+    if (modalDialog() == nullptr) return false;
+    LogWrite("TnavForm.FormCloseQuery : the dialogs in front are closed first");
+    closeDialogs();
+    // Then the request is handled as any other, once the waits the dialogs held have ended.
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { on_delete_event(nullptr); }, *this));
+    return true;
+}
+
 void TnavForm::windowMessage(long message, long wParam, long lParam) {
     guarded([&] {
         if (message == navigatorwindow::kCommandLineMessage) {
@@ -190,10 +208,7 @@ void TnavForm::openOnScreenKeyboard() {
     if (keyboardOpen) return;
     keyboard::KeyboardOwner owner;
     owner.trace = [this](std::string_view line) { LogWrite(line); };
-    owner.openAddress = [this](const std::string& address) {
-        DiscardPopupViews();
-        NavigateTo(0, address);
-    };
+    owner.openAddress = [this](const std::string& address) { openInNewTab(address); };
     owner.setFieldValue = [this](const std::string& value) {
         if (spatial::VlmHtmlListItem* field = CurrentList().Highlighted)
             spatial::SetFieldValue(*field, value);

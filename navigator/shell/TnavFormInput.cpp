@@ -96,12 +96,22 @@ int virtualKey(GdkEventKey* key) {
     }
 }
 
-void onGdkEvent(GdkEvent* event, gpointer data) {
-    if (!static_cast<TnavForm*>(data)->MyMessageHandler(event)) gtk_main_do_event(event);
+// The window manager's close request. GTK drops it while a modal dialog holds the grab, which would let
+// any box that waits for an answer (one a page opened with a bridge call, say) keep the program open;
+// it is taken before GTK sees it, whether the key hook is on or not.
+bool closeRequestOverDialogs(GdkEvent* event, TnavForm& form) {
+    return event->type == GDK_DELETE && form.get_window() && event->any.window == form.get_window()->gobj() &&
+           form.closeRequestOverDialogs();
 }
 
-void passOn(GdkEvent* event, gpointer) {
-    gtk_main_do_event(event);
+void onGdkEvent(GdkEvent* event, gpointer data) {
+    auto* form = static_cast<TnavForm*>(data);
+    if (closeRequestOverDialogs(event, *form)) return;
+    if (!form->MyMessageHandler(event)) gtk_main_do_event(event);
+}
+
+void hookOff(GdkEvent* event, gpointer data) {
+    if (!closeRequestOverDialogs(event, *static_cast<TnavForm*>(data))) gtk_main_do_event(event);
 }
 
 }  // namespace
@@ -160,7 +170,7 @@ void TnavForm::installMessageHook() {
 
 void TnavForm::removeMessageHook() {
     if (!hookInstalled_) return;
-    gdk_event_handler_set(&passOn, nullptr, nullptr);
+    gdk_event_handler_set(&hookOff, this, nullptr);
     hookInstalled_ = false;
 }
 

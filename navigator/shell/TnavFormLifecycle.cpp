@@ -24,9 +24,11 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     // Before any view: WebKit must know of the page-bridge module when it starts its first web process.
     web::PageBridge::instance(env_.folders.moduleFolder / web::bridgeprotocol::kExtensionsFolder);
     // The library's files for the program's own page in the main view, and for no other document.
-    web::serveMedia(env_.drives, [this](WebKitWebView* view) {
-        return browsers_.Count() > 0 && view == mainView().webView() &&
-               web::PageBridge::existing()->documentTrusted(view) == true;
+    web::serveMedia(env_.drives, [this](WebKitWebView* view) -> std::optional<web::MediaDocument> {
+        if (browsers_.Count() == 0 || view != mainView().webView()) return std::nullopt;
+        const auto document = web::PageBridge::existing()->trustedDocument(view);
+        if (!document) return std::nullopt;
+        return web::MediaDocument{document->address, document->mediaKey};
     });
     // FormCreate
     readCreateSettings(env_.registry, settings_);
@@ -74,8 +76,12 @@ void TnavForm::createLibrary() {
     libraryScanning = [this] { return library_->mediabib->ScanRunning(); };
     createSound();
     bridge_ = std::make_unique<BridgeConnection>(*this);
-    downloads_ = std::make_unique<Downloads>(env_.folders.hostProgramFolder,
-                                             [this](std::string_view l) { LogWrite(l); });
+    downloads_ = std::make_unique<Downloads>(
+        env_.folders.hostProgramFolder, [this](std::string_view l) { LogWrite(l); },
+        [this](const Downloads::Question& q, std::function<void(bool)> answer) {
+            askDownload(q, std::move(answer));
+        },
+        [this] { return downloadLimit(); });
 }
 
 void TnavForm::createSound() {
@@ -132,6 +138,8 @@ TnavForm::~TnavForm() {
     cdTimer_.disconnect();
     closeWatch_.disconnect();
     removeMessageHook();
+    // Nothing of this window may hear the display's events after it.
+    gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     if (browsers_.Count() > 0) web::PageBridge::existing()->detach(mainView().webView());
     for (int i = browsers_.Count() - 1; i >= 0; --i) browsers_.Get(i).browser->events() = {};
     env_.log.setLineListener({});
@@ -207,11 +215,12 @@ void TnavForm::RunLaunchSwitch() {
             CallMainPage(action.text);
             if (onLaunchFunctionSent) onLaunchFunctionSent();
             break;
-        case LaunchAction::Kind::OpenPopup: {
-            const int view = OpenPopupView();
-            if (!text::trim(action.text).empty()) NavigateTo(view, action.text);
+        case LaunchAction::Kind::OpenPopup:
+            if (text::trim(action.text).empty())
+                OpenPopupView();
+            else
+                openInNewTab(action.text);
             break;
-        }
     }
 }
 
@@ -338,6 +347,8 @@ void TnavForm::blankViews() {
 
 void TnavForm::CloseSequence() {
     LogWrite("TnavForm.FormClose.Begin");
+    // A box a page keeps open (in a bridge call) would hold the program past its end.
+    closeDialogs();
     env_.screenSaver.setActive(savedScreenSaver_);
     ShowMainView(true);
     removeMessageHook();

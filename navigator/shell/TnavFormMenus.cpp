@@ -1,5 +1,6 @@
 // The main window's drop-down menus for mouse users, their actions and the small dialogs they open.
 #include "navigator/dialogs/Modal.h"
+#include "navigator/dialogs/SmallDialogs.h"
 #include "navigator/dialogs/TMediabibForm.h"
 #include "navigator/dialogs/TNavigatorOptionForm.h"
 #include "navigator/dialogs/TTestMediaBib.h"
@@ -7,12 +8,15 @@
 #include "navigator/library/PlayList.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/shell/BridgeConnection.h"
+#include "navigator/shell/Downloads.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/TnavForm.h"
 #include "navigator/web/Thumbnails.h"
 #include "platform/drives/ProgramFolder.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vlm::shell {
 
@@ -332,9 +336,59 @@ void TnavForm::selectMainTableSet() {
     library_->dm->SelectTableSet(false);
 }
 
+namespace {
+
+std::string sizeText(std::uint64_t bytes, bool english) {
+    static const char* const kUnits[2][4] = {{"o", "Ko", "Mo", "Go"}, {"B", "KB", "MB", "GB"}};
+    double value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1000 && unit < 3) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[english][unit]);
+    std::string out = text;
+    if (!english) std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+}  // namespace
+
+void TnavForm::askDownload(const Downloads::Question& question, std::function<void(bool)> answer) {
+    const bool english = settings_.languageCode == "UK";
+    const std::string size =
+        question.size ? sizeText(*question.size, english) : (english ? "size unknown" : "taille inconnue");
+    const std::string text = std::string(english ? "Save this file?" : "Enregistrer ce fichier\u00a0?") +
+                             "\n\n" + question.file + "\n" + size + "\n" + (english ? "from " : "depuis ") +
+                             question.site;
+    downloadQuestion_ = dialogs::askOnScreen(
+        *this, text, english ? "Save" : "Enregistrer", english ? "Cancel" : "Annuler",
+        [this, answer = std::move(answer)](bool save) {
+            // The dialog goes once the signal that closed it is over.
+            Glib::signal_idle().connect_once(sigc::track_obj([this] { downloadQuestion_.reset(); }, *this));
+            answer(save);
+        });
+}
+
+std::uint64_t TnavForm::downloadLimit() {
+    constexpr std::int32_t kDefaultMegabytes = 1024;
+    const std::int32_t megabytes =
+        env_.registry.readInteger(platform::RootKey::CurrentUser, kNavigatorKey, "DownloadLimitMB")
+            .value_or(kDefaultMegabytes);
+    return static_cast<std::uint64_t>(std::max(megabytes, 0)) * 1024 * 1024;
+}
+
 void TnavForm::openInNewTab(const std::string& address) {
+    // Whatever a person types or picks opens in a tab of its own, where it is seen at once, and never
+    // in the main view, whose page has the bridge.
+    const std::optional<std::string> uri = personAddress(address);
+    if (!uri) {
+        if (!text::trim(address).empty()) LogWrite("TnavForm.OpenAddress : " + address + " refused");
+        return;
+    }
     const int view = OpenPopupView();
-    if (view >= 0) NavigateTo(view, address);
+    if (view >= 0) browsers_.Get(view).browser->navigate(*uri);
 }
 
 void TnavForm::closeMainWindow() {

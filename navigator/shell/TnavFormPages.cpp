@@ -112,6 +112,20 @@ void TnavForm::moveForeignPage(const std::string& address) {
     reloadStartPage_ = true;
 }
 
+void TnavForm::moveArrivingPage(const std::string& address) {
+    if (closing_) return;
+    // The main view keeps the page it has; only a foreign start page leaves it with none.
+    const bool foreignStartPage = startPageLoading_ && !settings_.builtInStartPage() && !foreignStartupPage_;
+    if (foreignStartPage) {
+        foreignStartupPage_ = true;
+        LogWrite("TnavForm.StartupPage : " + settings_.StartupPage +
+                 " is not a page of the navigator; it opens in a tab and the built-in start page is shown");
+    }
+    const int view = OpenPopupView();
+    if (view >= 0) browsers_.Get(view).browser->navigate(address);
+    if (foreignStartPage) ReloadStartPage();
+}
+
 void TnavForm::deleteStartPageUnlessLoading() {
     // The start page file lives only while the main view loads it; pages completing in other views
     // meanwhile must not take it away from under that load.
@@ -204,13 +218,11 @@ void TnavForm::ReloadStartPage() {
 }
 
 void TnavForm::navigateToStartPage() {
-    if (settings_.builtInStartPage() || foreignStartupPage_)
-        NavigateTo(0, Glib::filename_to_uri(startPageFile().string()));
-    else if (!settings_.StartupPage.empty())
-        NavigateTo(0, settings_.StartupPage);
-    else
-        return;
+    const bool builtIn = settings_.builtInStartPage() || foreignStartupPage_;
+    if (!builtIn && settings_.StartupPage.empty()) return;
+    // Set first: a foreign start page is sent to a tab at once, and the built-in one loaded instead.
     startPageLoading_ = true;
+    NavigateTo(0, builtIn ? Glib::filename_to_uri(startPageFile().string()).raw() : settings_.StartupPage);
 }
 
 void TnavForm::Wb1BeforeNavigate2(const std::string& address) {

@@ -35,7 +35,15 @@ constexpr std::pair<std::string_view, std::string_view> kLineBreaks[] = {{"\n", 
                                                                          {"\xE2\x80\xA8", "\\u2028"},
                                                                          {"\xE2\x80\xA9", "\\u2029"}};
 
+// The other C0 controls and DEL are written out too, as "\x" and two hexadecimal digits: some readers
+// end lines at FS, GS and RS, others stop at a NUL, and an escape sequence drives the terminal that
+// shows the file. Bytes from 0x80 up are left alone, so UTF-8 text arrives unchanged.
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
 void appendOnOneLine(std::string& line, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (size_t i = 0; i < text.size();) {
         bool replaced = false;
         for (const auto& [lineBreak, written] : kLineBreaks) {
@@ -46,7 +54,15 @@ void appendOnOneLine(std::string& line, std::string_view text) {
                 break;
             }
         }
-        if (!replaced) line += text[i++];
+        if (replaced) continue;
+        const auto c = static_cast<unsigned char>(text[i++]);
+        if (isControl(c)) {
+            line += "\\x";
+            line += kHex[c >> 4];
+            line += kHex[c & 0x0F];
+        } else {
+            line += static_cast<char>(c);
+        }
     }
 }
 

@@ -104,10 +104,21 @@ bool isDownload(WebKitResponsePolicyDecision* decision) {
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer self) {
     auto& events = static_cast<BrowserView*>(self)->events();
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
-        isDownload(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-        webkit_policy_decision_download(decision);
-        return TRUE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (isDownload(answer)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        if (webkit_response_policy_decision_is_main_frame_main_resource(answer) &&
+            events.topDocumentArriving) {
+            const gchar* uri =
+                webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(answer));
+            if (!events.topDocumentArriving(uri != nullptr ? uri : "")) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && events.beforeNavigate) {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(

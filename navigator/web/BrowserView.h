@@ -37,7 +37,10 @@ struct BrowserEvents {
     std::function<void()> loadCommitted;                     // its first data arrived
     std::function<void()> loadFinished;                      // the top document is complete
     std::function<void(const std::string&)> beforeNavigate;  // the address about to be loaded
-    std::function<void(double)> progress;                    // 0 to 1
+    // The answer for a new top document has come, before anything of it runs: false leaves it unloaded
+    // (the view keeps the document it has).
+    std::function<bool(const std::string& uri)> topDocumentArriving;
+    std::function<void(double)> progress;  // 0 to 1
     std::function<void(const std::string&)> titleChanged;
     // A page asks for a new window: return the view (created related to this one) that shows it,
     // or none to refuse.

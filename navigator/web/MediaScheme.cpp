@@ -1,6 +1,7 @@
 #include "navigator/web/MediaScheme.h"
 
 #include "navigator/web/Thumbnails.h"
+#include "platform/text/Text.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -22,7 +23,7 @@ constexpr std::int64_t kMostAtOnce = 8 * 1024 * 1024;
 // One server for the process: WebKit takes a scheme once per context, windows come and go.
 struct Server {
     const platform::DriveMap* drives = nullptr;
-    std::function<bool(WebKitWebView*)> trusted;
+    std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument;
 };
 
 Server& server() {
@@ -71,12 +72,53 @@ void failRead(WebKitURISchemeRequest* request, GError* error) {
     g_error_free(error);
 }
 
-// Finishes the request with the body (which it takes) and these headers (taken too). The page is a
-// file of the program folder, another origin: it may read what it was given (whom it is given to was
-// decided before).
+// The origin a request of a document at this address names itself by ("scheme://host[:port]").
+std::string originOf(const std::string& address) {
+    GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) return "null";
+    const std::string scheme = g_uri_get_scheme(parsed);
+    std::string origin = scheme + "://" + (g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "");
+    const int port = g_uri_get_port(parsed);
+    if (port != -1 && !(scheme == "http" && port == 80) && !(scheme == "https" && port == 443))
+        origin += ":" + std::to_string(port);
+    g_uri_unref(parsed);
+    return origin;
+}
+
+// The value of one field of the address's query, if it is there.
+std::optional<std::string> queryField(const std::string& uri, const std::string& name) {
+    const auto query = uri.find('?');
+    if (query == std::string::npos) return std::nullopt;
+    const std::string fields = uri.substr(query + 1, uri.find('#') - query - 1);
+    for (std::string_view field : text::splitNonEmpty(fields, '&'))
+        if (field.substr(0, name.size() + 1) == name + "=") return std::string(field.substr(name.size() + 1));
+    return std::nullopt;
+}
+
+// Who asks. A document's reads (XMLHttpRequest, fetch) name their origin, which must be the trusted
+// document's own, and carry its key: a frame of another origin inside it is another author, and one
+// of no origin at all (sandboxed, or made from data) names itself as a file page does. Its media
+// elements and pictures name none; what they get, a frame of another origin can show but never read.
+bool askedByTheDocument(WebKitURISchemeRequest* request, const MediaDocument& document, std::string& origin) {
+    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+    const char* named = asked != nullptr ? soup_message_headers_get_one(asked, "Origin") : nullptr;
+    const char* referrer = asked != nullptr ? soup_message_headers_get_one(asked, "Referer") : nullptr;
+    const std::string own = originOf(document.address);
+    if (referrer != nullptr && originOf(referrer) != own) return false;
+    origin = named != nullptr ? named : "";
+    if (named == nullptr) return true;
+    // A file page names itself "null", as a document of no origin does: the key tells them apart.
+    if (origin != own && !(own == "file://" && origin == "null")) return false;
+    return !document.key.empty() &&
+           queryField(webkit_uri_scheme_request_get_uri(request), "vlm-key") == document.key;
+}
+
+// Finishes the request with the body (which it takes) and these headers (taken too). A read of the
+// trusted document (another origin than this scheme's) may see what it was given; nobody else may.
 void respond(WebKitURISchemeRequest* request, GInputStream* body, std::int64_t length, const char* type,
-             int status, SoupMessageHeaders* headers) {
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+             int status, SoupMessageHeaders* headers, const std::string& origin) {
+    if (!origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
+    soup_message_headers_append(headers, "Vary", "Origin");
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
     webkit_uri_scheme_response_set_content_type(response, type);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
@@ -87,7 +129,8 @@ void respond(WebKitURISchemeRequest* request, GInputStream* body, std::int64_t l
 }
 
 // The whole of a small file, as a picture.
-void respondWithThumbnail(WebKitURISchemeRequest* request, const fsys::path& thumbnail) {
+void respondWithThumbnail(WebKitURISchemeRequest* request, const fsys::path& thumbnail,
+                          const std::string& origin) {
     gchar* data = nullptr;
     gsize size = 0;
     if (!g_file_get_contents(thumbnail.c_str(), &data, &size, nullptr)) {
@@ -96,11 +139,11 @@ void respondWithThumbnail(WebKitURISchemeRequest* request, const fsys::path& thu
     }
     respond(request, g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free),
             static_cast<std::int64_t>(size), "image/png", 200,
-            soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+            soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE), origin);
 }
 
 // The file, or the part of it the request's Range asks for.
-void respondWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
+void respondWithFile(WebKitURISchemeRequest* request, const fsys::path& file, const std::string& origin) {
     GFile* gfile = g_file_new_for_path(file.c_str());
     GError* error = nullptr;
     GFileInputStream* stream = g_file_read(gfile, nullptr, &error);
@@ -153,14 +196,15 @@ void respondWithFile(WebKitURISchemeRequest* request, const fsys::path& file) {
         soup_message_headers_append(headers, "Content-Range", contentRange.c_str());
         soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Content-Range");
     }
-    respond(request, body, length, contentType(file), range ? 206 : 200, headers);
+    respond(request, body, length, contentType(file), range ? 206 : 200, headers, origin);
 }
 
 // What a trusted page gets for "?play": the address its audio and video elements play the file from.
 // They take no scheme of ours (only http, https, file, data and blob), and the pages that get media
 // addresses are the program's own files, so the file's own address: the players read it directly and
 // start at once.
-void respondWithPlayableAddress(WebKitURISchemeRequest* request, const fsys::path& file) {
+void respondWithPlayableAddress(WebKitURISchemeRequest* request, const fsys::path& file,
+                                const std::string& origin) {
     gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
     if (!uri) {
         fail(request, G_IO_ERROR_INVALID_FILENAME, "the file has no address");
@@ -172,13 +216,17 @@ void respondWithPlayableAddress(WebKitURISchemeRequest* request, const fsys::pat
             g_memory_input_stream_new_from_data(g_strdup(address.c_str()),
                                                 static_cast<gssize>(address.size()), g_free),
             static_cast<std::int64_t>(address.size()), "text/plain", 200,
-            soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+            soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE), origin);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
     const Server& server = web::server();
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (!view || !server.drives || !server.trusted || !server.trusted(view)) {
+    const std::optional<MediaDocument> document =
+        view != nullptr && server.drives != nullptr && server.trustedDocument ? server.trustedDocument(view)
+                                                                              : std::nullopt;
+    std::string origin;
+    if (!document || !askedByTheDocument(request, *document, origin)) {
         fail(request, G_IO_ERROR_PERMISSION_DENIED, "media files are only for the navigator's own pages");
         return;
     }
@@ -190,20 +238,20 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     if (uri.find("?play") != std::string::npos) {
-        respondWithPlayableAddress(request, *file);
+        respondWithPlayableAddress(request, *file, origin);
         return;
     }
     if (uri.find("?thumbnail") == std::string::npos) {
-        respondWithFile(request, *file);
+        respondWithFile(request, *file, origin);
         return;
     }
     // Made off the interface thread; the request waits for it.
     g_object_ref(request);
-    thumbnailAsync(*file, [request](std::optional<fsys::path> thumbnail) {
+    thumbnailAsync(*file, [request, origin](std::optional<fsys::path> thumbnail) {
         if (!thumbnail)
             fail(request, G_IO_ERROR_INVALID_DATA, "the file is not a picture");
         else
-            respondWithThumbnail(request, *thumbnail);
+            respondWithThumbnail(request, *thumbnail, origin);
         g_object_unref(request);
     });
 }
@@ -259,7 +307,8 @@ std::optional<fsys::path> mediaFile(const platform::DriveMap& drives, std::strin
     return real;
 }
 
-void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebView*)> trusted) {
+void serveMedia(const platform::DriveMap& drives,
+                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument) {
     static bool registered = false;
     if (!registered) {
         WebKitWebContext* context = webkit_web_context_get_default();
@@ -270,7 +319,7 @@ void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebVi
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kMediaScheme);
         registered = true;
     }
-    server() = {&drives, std::move(trusted)};
+    server() = {&drives, std::move(trustedDocument)};
 }
 
 void stopServingMedia() {

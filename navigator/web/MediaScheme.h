@@ -27,9 +27,19 @@ std::string mediaUri(std::string_view windowsPath);
 std::optional<std::filesystem::path> mediaFile(const platform::DriveMap& drives, std::string_view uri,
                                                std::string& why);
 
-// Serves the scheme to the views of the default context, from these drives; `trusted` says whether a
-// view's current document may have the files. Until stopServingMedia, `drives` must live.
-void serveMedia(const platform::DriveMap& drives, std::function<bool(WebKitWebView*)> trusted);
+// A view's current top document when it may have the files: its address, and the key its own reads
+// carry ("vlm-key=" in the query), which frames of other origins inside it never learn.
+struct MediaDocument {
+    std::string address;
+    std::string key;
+};
+
+// Serves the scheme to the views of the default context, from these drives, to the documents
+// `trustedDocument` names: their reads (requests that name an origin) only when they are their own,
+// their pictures and players whatever asks, since no other origin can read what those get. Until
+// stopServingMedia, `drives` must live.
+void serveMedia(const platform::DriveMap& drives,
+                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument);
 void stopServingMedia();
 
 }  // namespace vlm::web

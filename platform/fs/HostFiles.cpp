@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace vlm::fs {
@@ -129,6 +133,45 @@ std::filesystem::path setAsideName(const std::filesystem::path& path) {
     for (int i = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++i)
         candidate = path.string() + ".unreadable-" + stamp + "-" + std::to_string(i);
     return candidate;
+}
+
+}  // namespace vlm::fs
+
+namespace vlm::fs {
+
+std::filesystem::path runtimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / "velmotv";
+    return "/tmp/velmotv-" + std::to_string(::geteuid());
+}
+
+UniqueFd openPrivateFolder(const std::filesystem::path& folder, std::string_view purpose) {
+    const std::string shown = "the folder " + folder.string() + " for " + std::string(purpose);
+    const auto why = [](int err) { return std::string(std::strerror(err)); };
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + shown + ": " + why(errno));
+    UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw std::runtime_error("refusing " + shown + ": it is a symbolic link");
+        if (err == ENOTDIR) throw std::runtime_error("refusing " + shown + ": it is not a folder");
+        throw std::runtime_error("cannot open " + shown + ": " + why(err));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw std::runtime_error("cannot examine " + shown + ": " + why(errno));
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error("refusing " + shown + ": it is not a folder");
+    if (st.st_uid != ::geteuid())
+        throw std::runtime_error("refusing " + shown + ": it belongs to another user (uid " +
+                                 std::to_string(st.st_uid) + ")");
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw std::runtime_error("refusing " + shown + ": other users can use it (mode " + mode +
+                                 "); only its owner may (mode 0700)");
+    }
+    return fd;
 }
 
 }  // namespace vlm::fs

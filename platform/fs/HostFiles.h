@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/UniqueFd.h"
+
 namespace vlm::fs {
 
 class FileError : public std::runtime_error {
@@ -49,5 +51,18 @@ void syncFolder(const std::filesystem::path& folder);
 // "<path>.unreadable-<local time>" (with a counter when that name is taken): where a file that
 // cannot be read is moved so that nothing is lost.
 std::filesystem::path setAsideName(const std::filesystem::path& path);
+
+}  // namespace vlm::fs
+
+namespace vlm::fs {
+
+// The folder for the program's sockets: "velmotv" in $XDG_RUNTIME_DIR (the user's own by its
+// standard), else "/tmp/velmotv-<uid>", the same for every start of the user on the machine.
+std::filesystem::path runtimeFolder();
+// Opens `folder`, made with mode 0700 when missing, and keeps it only when it is a real folder of this
+// user that nobody else can use; std::runtime_error with the reason otherwise (a link, another user's,
+// open to others): whoever controls it could stand in for our sockets. The checks are made on the open
+// folder, so that what was checked is what is used. `purpose` names what it is for in the reason.
+UniqueFd openPrivateFolder(const std::filesystem::path& folder, std::string_view purpose);
 
 }  // namespace vlm::fs

@@ -1,10 +1,14 @@
 #include "platform/singleinstance/SingleInstance.h"
 
+#include "platform/fs/HostFiles.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/text/Text.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +17,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -58,19 +64,27 @@ struct Address {
     const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr); }
 };
 
-// The length must stop at the name's end: for abstract names, trailing NUL bytes would be part of the
-// name and two instances would not meet.
-Address abstractAddress(const std::string& name) {
+std::string reason(int err) {
+    return std::strerror(err);
+}
+
+constexpr std::size_t kMaxPathBytes = sizeof(sockaddr_un::sun_path) - 1;
+
+// The folder's path when it fits in an address; otherwise the folder is reached through the
+// descriptor that holds it open, whose path is short whatever the folder's is.
+Address socketAddress(const std::filesystem::path& folder, int folderFd, const std::string& name) {
+    std::string path = (folder / name).string();
+    if (path.size() > kMaxPathBytes) path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
     Address a;
     a.addr.sun_family = AF_UNIX;
-    a.addr.sun_path[0] = '\0';
-    std::memcpy(a.addr.sun_path + 1, name.data(), name.size());
-    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    std::memcpy(a.addr.sun_path, path.data(), path.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return a;
 }
 
-std::string reason(int err) {
-    return std::strerror(err);
+bool validName(const std::string& name) {
+    return !name.empty() && name.size() <= SingleInstance::kMaxNameBytes && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -182,14 +196,22 @@ enum class Attempt { Delivered, Retry };
 }  // namespace
 
 SingleInstance::SingleInstance(std::string name) : name_(std::move(name)) {
-    if (name_.empty() || name_.size() > sizeof(sockaddr_un::sun_path) - 1)
-        throw std::invalid_argument("single-instance name must have 1 to " +
-                                    std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes: \"" + name_ +
-                                    "\"");
+    if (!validName(name_))
+        throw std::invalid_argument("single-instance name must be a file name of 1 to " +
+                                    std::to_string(kMaxNameBytes) + " bytes: \"" + name_ + "\"");
 }
 
 SingleInstance::~SingleInstance() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // Removed while the lock is still held, so that it is never a successor's socket that goes.
+    ::unlinkat(folderFd_, name_.c_str(), 0);
+    ::close(fd_);
+    ::close(folderFd_);
+    ::close(lockFd_);
+}
+
+std::filesystem::path SingleInstance::runtimeFolder() {
+    return fs::runtimeFolder();
 }
 
 std::string SingleInstance::displaySession(std::string_view display) {
@@ -207,17 +229,38 @@ std::string SingleInstance::defaultName(std::string_view session) {
     constexpr std::string_view kDeleted = " (deleted)";
     if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
     if (exe.empty()) exe = program_invocation_short_name;
-    std::string uid = "-" + std::to_string(::geteuid());
-    if (!session.empty()) uid += "@" + std::string(session);
-    const std::size_t room = sizeof(sockaddr_un::sun_path) - 1 - uid.size();
+    std::string suffix = "-" + std::to_string(::geteuid());
+    if (!session.empty()) {
+        // A display can be named by a path; its slashes must not make folders of the name.
+        suffix += "@";
+        for (const char c : session) {
+            if (c == '%')
+                suffix += "%25";
+            else if (c == '/')
+                suffix += "%2F";
+            else if (c != '\0')
+                suffix += c;
+        }
+    }
+    const std::size_t room = suffix.size() < kMaxNameBytes ? kMaxNameBytes - suffix.size() : 1;
     if (exe.size() > room) exe.resize(room);
-    return exe + uid;
+    std::string name = exe + suffix;
+    if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);
+    return name;
 }
 
 SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args,
                                             const std::string& workingFolder) {
     if (fd_ >= 0) return Claim::First;
-    const Address address = abstractAddress(name_);
+    const std::filesystem::path folder = runtimeFolder();
+    fs::UniqueFd folderFd = fs::openPrivateFolder(folder, "the single-instance socket");
+    const Address address = socketAddress(folder, folderFd.get(), name_);
+    const std::string lockName = name_ + ".lock";
+    fs::UniqueFd lock(
+        ::openat(folderFd.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        throw std::runtime_error("cannot open the lock file " + (folder / lockName).string() + ": " +
+                                 reason(errno));
     const std::string message = encode(args, workingFolder);
     const auto deadline = Clock::now() + kClaimDeadline;
     const std::string who = "the running instance (" + name_ + ")";
@@ -237,8 +280,8 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args
             lastProblem = "cannot connect to " + who + ": " + reason(errno);
             return Attempt::Retry;
         }
-        // Anyone can take any abstract name. If another user holds ours, the arguments (addresses,
-        // file names) must not go to them.
+        // The folder keeps other users out, but the arguments (addresses, file names) must not go to
+        // another user even where it was opened up behind our back.
         ucred cred{};
         socklen_t credLength = sizeof cred;
         if (::getsockopt(s.get(), SOL_SOCKET, SO_PEERCRED, &cred, &credLength) != 0)
@@ -281,17 +324,31 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& args
         }
     };
 
+    const std::string socketPath = (folder / name_).string();
     for (int attempt = 0; attempt < kMaxAttempts && Clock::now() < deadline; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::min(attempt * 5ms, 50ms));
-        fs::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (listener.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
-        if (::bind(listener.get(), address.get(), address.length) == 0) {
-            if (::listen(listener.get(), SOMAXCONN) != 0)
-                throw std::runtime_error("cannot listen on \"" + name_ + "\": " + reason(errno));
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            // Nobody running holds the name: a socket file still there was left by one that crashed.
+            if (::unlinkat(folderFd.get(), name_.c_str(), 0) != 0 && errno != ENOENT)
+                throw std::runtime_error("cannot remove the stale socket " + socketPath + ": " +
+                                         reason(errno));
+            fs::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (listener.get() < 0) throw std::runtime_error("cannot create a socket: " + reason(errno));
+            if (::bind(listener.get(), address.get(), address.length) != 0)
+                throw std::runtime_error("cannot bind " + socketPath + ": " + reason(errno));
+            if (::listen(listener.get(), SOMAXCONN) != 0) {
+                const int err = errno;
+                ::unlinkat(folderFd.get(), name_.c_str(), 0);
+                throw std::runtime_error("cannot listen on " + socketPath + ": " + reason(err));
+            }
             fd_ = listener.release();
+            folderFd_ = folderFd.release();
+            lockFd_ = lock.release();
             return Claim::First;
         }
-        if (errno != EADDRINUSE) throw std::runtime_error("cannot bind \"" + name_ + "\": " + reason(errno));
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            throw std::runtime_error("cannot lock " + (folder / lockName).string() + ": " + reason(errno));
+        // The holder may still be between its lock and its listen(), or ending: both give Retry.
         if (handOver() == Attempt::Delivered) return Claim::HandedOver;
     }
     throw std::runtime_error("could not hand the request over: " + lastProblem);
@@ -310,7 +367,7 @@ std::vector<HandOver> SingleInstance::takePending() {
             break;
         }
         fs::UniqueFd conn(c);
-        // Abstract sockets have no permissions: this check is the whole access control.
+        // Behind the folder's permissions, a second line: only our own user's starts are heard.
         ucred cred{};
         socklen_t credLength = sizeof cred;
         if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &credLength) != 0 || cred.uid != me) continue;

@@ -1,15 +1,20 @@
 #pragma once
-// One navigator per executable name and user. The first start owns an abstract Unix socket; a later
-// start hands its working folder and arguments over through it and ends, so that the user's second
-// click lands in the window that is already open instead of opening another one.
+// One navigator per executable name and user. The first start owns a Unix socket; a later start hands
+// its working folder and arguments over through it and ends, so that the user's second click lands in
+// the window that is already open instead of opening another one.
 //
-// Abstract sockets (name starting with a NUL byte) are the reason this needs no lock file: bind()
-// decides atomically who is first, and the name disappears with the process that holds it, so a
-// crashed navigator leaves nothing stale behind. They have no file permissions either, which is why
-// both sides check the other's user id.
+// The socket lives in a folder only its user can enter: runtimeFolder(), made with mode 0700 and used
+// only while it is a real folder of this user that nobody else can open. So no other user can take the
+// name first and keep the navigator from starting, nor listen in on what a start hands over. Both sides
+// check the other's user id all the same.
+//
+// A lock file beside the socket, held with flock() for as long as the first start runs, decides who is
+// first. The kernel drops it with its holder, so a navigator that crashed, whose socket file stays
+// behind, is told from one that runs: the next start removes the stale file and takes the name.
 
 #include <sys/types.h>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +32,11 @@ public:
     static constexpr std::size_t kMaxArguments = 10;
     static constexpr std::size_t kMaxArgumentChars = 300;
 
-    // `name` is the socket's name without the leading NUL byte; at most 107 bytes, not empty
-    // (std::invalid_argument otherwise).
+    // Short enough that the socket's address fits however long the folder's path is.
+    static constexpr std::size_t kMaxNameBytes = 80;
+
+    // `name` is the socket's file name in runtimeFolder(): 1 to kMaxNameBytes bytes, neither "." nor
+    // "..", without '/' or NUL (std::invalid_argument otherwise).
     explicit SingleInstance(std::string name);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -41,6 +49,10 @@ public:
     static std::string defaultName(std::string_view session = {});
     // The display session of an X11 display name: "host:N.S" and "host:N" are the same session.
     static std::string displaySession(std::string_view display);
+    // Where the socket lives: "velmotv" in $XDG_RUNTIME_DIR, the user's private folder for such
+    // things. Without one (an absolute path), "/tmp/velmotv-<uid>": the same for every start of the
+    // user on this machine, whatever else its environment says.
+    static std::filesystem::path runtimeFolder();
 
     enum class Claim { First, HandedOver };
 
@@ -48,7 +60,8 @@ public:
     // HandedOver: the running instance has acknowledged `args` (cut to the limits above) and
     // `workingFolder`; this process should end quietly.
     // Throws std::runtime_error, with a reason fit to show the user, when neither happens within a
-    // few seconds (the running instance does not answer, the name is held by another user, ...).
+    // few seconds (the running instance does not answer, it runs as another user, ...) or when the
+    // folder cannot be made or is not safe to use (a symbolic link, another user's, open to others).
     Claim claim(const std::vector<std::string>& args, const std::string& workingFolder);
 
     // The listening socket after claim() returned First, else -1. Readable when hand-overs wait.
@@ -67,6 +80,9 @@ public:
 private:
     std::string name_;
     int fd_ = -1;
+    // While First: the folder, to remove the socket from at the end, and the lock that makes us first.
+    int folderFd_ = -1;
+    int lockFd_ = -1;
     pid_t handedTo_ = 0;
 };
 

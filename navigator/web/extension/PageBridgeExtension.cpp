@@ -9,12 +9,22 @@
 // document of the page ends the old one's bridge on both sides: the module drops it, and the
 // navigator stops accepting its token. Calls block the page's thread on a D-Bus call, which is what
 // keeps them synchronous for the page; the navigator never waits on the page while it answers.
+// The navigator does not take this module's word for which page it speaks for: before asking, the
+// module sends a one-time proof to the page's view through WebKit, which delivers a web process's
+// messages only to the views that process shows, and repeats the proof in its question.
+//
+// What the bridge does not keep out: a frame of the trusted document's own origin can run code in the
+// document's realm (parent.Function('...')() runs as the parent), and so can call window.external as
+// the document. The same origin is the same author, who could as well have put that code in the
+// document itself; a frame of any other origin cannot, and that is the line that is held.
 
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,11 +38,22 @@ namespace {
 namespace protocol = vlm::web::bridgeprotocol;
 
 GDBusConnection* gNavigator = nullptr;
+std::string gAddress;
+
+// The navigator may turn a connection away while others crowd it; the next top document asks again.
+bool connected() {
+    if (gNavigator != nullptr && g_dbus_connection_is_closed(gNavigator)) g_clear_object(&gNavigator);
+    if (gNavigator == nullptr && !gAddress.empty())
+        gNavigator = g_dbus_connection_new_for_address_sync(
+            gAddress.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, nullptr);
+    return gNavigator != nullptr;
+}
 
 // The bridge of one trusted top document.
 struct Document {
     guint64 page = 0;
     std::string token;
+    std::string mediaKey;
     JSGlobalContextRef context = nullptr;  // the document's window, in the page's world
     JSObjectRef lookup = nullptr;          // the shim's member lookup, kept alive while the document is
     std::vector<std::string> members;
@@ -164,18 +185,36 @@ JSClassRef sendClass() {
     return cls;
 }
 
+std::string newProof() {
+    std::random_device device;
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", device());
+        text += part;
+    }
+    return text;
+}
+
 // Asks the navigator about a new top document: its token (empty when it gets no bridge) and the
 // members as the navigator's JSON list; false when the navigator did not answer.
-bool open(Document& document, const char* uri, std::string& members) {
+bool open(Document& document, WebKitWebPage* page, const char* uri, std::string& members) {
+    // The navigator believes the page is ours only if the proof reaches it through WebKit too.
+    const std::string proof = newProof();
+    webkit_web_page_send_message_to_view(
+        page, webkit_user_message_new(protocol::kBindMessage, g_variant_new("(s)", proof.c_str())), nullptr,
+        nullptr, nullptr);
     GVariant* reply = g_dbus_connection_call_sync(
         gNavigator, nullptr, protocol::kObjectPath, protocol::kInterface, "Open",
-        g_variant_new("(ts)", document.page, uri != nullptr ? uri : ""), G_VARIANT_TYPE("(ss)"),
-        G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, nullptr);
+        g_variant_new("(tss)", document.page, uri != nullptr ? uri : "", proof.c_str()),
+        G_VARIANT_TYPE("(sss)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, nullptr);
     if (reply == nullptr) return false;
     const gchar* token = nullptr;
     const gchar* list = nullptr;
-    g_variant_get(reply, "(&s&s)", &token, &list);
+    const gchar* key = nullptr;
+    g_variant_get(reply, "(&s&s&s)", &token, &list, &key);
     document.token = token;
+    document.mediaKey = key;
     members = list;
     g_variant_unref(reply);
     const auto parsed = nlohmann::json::parse(members, nullptr, false);
@@ -199,9 +238,9 @@ void install(const std::shared_ptr<Document>& document, const std::string& membe
     JSValueRef members = JSValueMakeFromJSONString(context, membersText);
     JSStringRelease(membersText);
     if (members == nullptr) return;
-    const JSValueRef args[] = {channel, external, members};
+    const JSValueRef args[] = {channel, external, members, makeString(context, document->mediaKey)};
     JSValueRef lookup = JSObjectCallAsFunction(context, JSValueToObject(context, factory, nullptr), nullptr,
-                                               3, args, &exception);
+                                               4, args, &exception);
     if (lookup == nullptr || !JSValueIsObject(context, lookup)) return;
     document->lookup = JSValueToObject(context, lookup, nullptr);
     JSValueProtect(context, document->lookup);
@@ -212,14 +251,14 @@ void onPageGone(gpointer id, GObject*) {
 }
 
 void onWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-    if (!webkit_frame_is_main_frame(frame) || gNavigator == nullptr) return;
+    if (!webkit_frame_is_main_frame(frame) || !connected()) return;
     const guint64 id = webkit_web_page_get_id(page);
     if (auto old = gDocuments.find(id); old != gDocuments.end()) old->second.reset();  // its bridge is gone
     auto document = std::make_shared<Document>();
     document->page = id;
     // Always asked, so that the navigator learns of every new top document and drops the old token.
     std::string members;
-    if (!open(*document, webkit_frame_get_uri(frame), members) || document->token.empty()) return;
+    if (!open(*document, page, webkit_frame_get_uri(frame), members) || document->token.empty()) return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     document->context = JSGlobalContextRetain(webkit_frame_get_javascript_global_context(frame));
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -236,9 +275,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     const gchar* address = nullptr;
     if (data == nullptr || !g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE("(s)"))) return;
     g_variant_get(const_cast<GVariant*>(data), "(&s)", &address);
-    gNavigator = g_dbus_connection_new_for_address_sync(
-        address, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, nullptr, nullptr);
-    if (gNavigator == nullptr) return;  // no navigator to talk to: no page gets a bridge
+    gAddress = address;
+    connected();
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(onWindowObjectCleared), nullptr);
 }

@@ -2,7 +2,9 @@
 // when the document's window is created, before any page script, and keeps what it returns to
 // itself: send (the channel to the navigator, bound to this document) never becomes reachable from
 // the page. The native object `external` asks the returned function for each member it is read for.
-((send, external, members) => {
+// The document's own reads of library files (XMLHttpRequest, fetch) carry its media key, which frames
+// of other origins inside it cannot learn.
+((send, external, members, mediaKey) => {
   'use strict';
   const { stringify, parse } = JSON;
   const apply = Reflect.apply;
@@ -48,6 +50,19 @@
     return false;
   };
   Object.defineProperty(window, 'external', { get: () => (declared() ? external : undefined), configurable: false });
+
+  const keyed = (url) => {
+    if (typeof url !== 'string' && !(url instanceof URL)) return url;
+    const text = String(url);
+    if (!/^\s*vlm-media:/i.test(text)) return url;
+    const hash = text.indexOf('#');
+    const base = hash < 0 ? text : text.slice(0, hash);
+    return base + (base.includes('?') ? '&' : '?') + 'vlm-key=' + mediaKey + (hash < 0 ? '' : text.slice(hash));
+  };
+  const open = XMLHttpRequest.prototype.open;
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) { return apply(open, this, [method, keyed(url), ...rest]); };
+  const fetch = window.fetch;
+  window.fetch = function (input, init) { return apply(fetch, this, [keyed(input), init]); };
 
   return (name) => {
     if (!(name in isProperty)) return undefined;

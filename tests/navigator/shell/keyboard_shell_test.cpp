@@ -80,18 +80,42 @@ TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
     EXPECT_EQ(heard, R"(["vélo","input:vélo","change:vélo"])");
 }
 
-TEST_F(OnScreenKeyboard, AConfirmedAddressOpens) {
+TEST_F(OnScreenKeyboard, AConfirmedAddressOpensInATabShownAtOnceAndNeverRunsScript) {
     startAway();
-    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
-    ASSERT_TRUE(form->keyboardOpen);
-    keyboard().setText(pages().url("plain.html"));
-    keyboard().clavier().press("btvalide");
-    EXPECT_FALSE(form->keyboardOpen);
-    EXPECT_TRUE(waitUntil([&] {
-        for (int v = 0; v < form->browsers().Count(); ++v)
-            if (uri(v).find("plain.html") != std::string::npos && loaded(v)) return true;
-        return false;
-    }));
+    const std::string page = pages().url("plain.html");
+    struct Case {
+        std::string typed;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {page, true},
+        {page.substr(std::string("http://").size()), true},  // as people type it, without the scheme
+        {"javascript:window.external.delphi_AddLog('typed script')", false},
+        {" JAVASCRIPT:window.external.delphi_AddLog('typed script')", false},
+        {"vlm-media:///C:/", false},
+        {"   ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int views = form->browsers().Count();
+        remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+        ASSERT_TRUE(form->keyboardOpen);
+        keyboard().setText(c.typed);
+        keyboard().clavier().press("btvalide");
+        EXPECT_FALSE(form->keyboardOpen);
+        if (c.opens) {
+            ASSERT_TRUE(waitUntil([&] { return form->browsers().Count() == views + 1 && loaded(views); }));
+            EXPECT_EQ(uri(views), page);
+            EXPECT_TRUE(form->tabs().get_visible());
+            EXPECT_EQ(form->tabs().get_current_page(), views - 1);
+        } else {
+            waitUntil([] { return false; }, 300ms);
+            EXPECT_EQ(form->browsers().Count(), views);
+        }
+        // The start page stays in the main view, and no typed address ever ran in it.
+        EXPECT_NE(uri(0).find("main.html"), std::string::npos);
+        EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_AddLog"), 0);
+    }
 }
 
 }  // namespace

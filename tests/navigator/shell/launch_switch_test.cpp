@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "navigator/shell/AutomationRegistration.h"
 #include "navigator/shell/LaunchSwitch.h"
 #include "navigator/shell/ShellGeometry.h"
@@ -70,6 +72,26 @@ TEST(CommandLine, UnknownSwitchesAreNamedAndTheArgumentsOfKnownOnesAreNot) {
         unknownSwitches({"/cd", "-x", "/ie", "/some/path", "--verbose", "e:", "/JB", " /regserver ", "/zz"}),
         (std::vector<std::string>{"--verbose", "/zz"}));
     EXPECT_TRUE(unknownSwitches({"/dvd", "/weird-drive", "plain"}).empty());
+}
+
+TEST(PersonAddress, WebAddressesWithoutSchemeAndNoScriptOrLibraryFiles) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"example.org", "http://example.org"},
+        {"  127.0.0.1:18201/page.html \n", "http://127.0.0.1:18201/page.html"},
+        {"localhost:8080", "http://localhost:8080"},
+        {"https://example.org/a?b=c:d", "https://example.org/a?b=c:d"},
+        {"file:///home/me/page.html", "file:///home/me/page.html"},
+        {"about:blank", "about:blank"},
+        {"javascript:alert(1)", std::nullopt},
+        {" JavaScript:window.external.coucou()", std::nullopt},
+        {"java\tscr\nipt:alert(1)", std::nullopt},
+        {"\x01javascript:alert(1)", std::nullopt},
+        {"vlm-media:///Z:/etc/passwd", std::nullopt},
+        {"VLM-MEDIA:///C:/x.mp3?play", std::nullopt},
+        {"", std::nullopt},
+        {" \t ", std::nullopt},
+    };
+    for (const auto& [typed, expected] : cases) EXPECT_EQ(personAddress(typed), expected) << typed;
 }
 
 TEST(CommandLineMessage, RunsOfSpacesSeparateArguments) {

@@ -494,8 +494,10 @@ TEST_F(Portal, AnAddressTypedOnTheKeyboardOpensInATabAndHeadsTheList) {
         },
         10s));
     EXPECT_EQ(platform::readTypedUrls(registry), std::vector<std::string>{address});
-    // The portal is back in the main view; Internet lists the address.
-    ASSERT_TRUE(waitUntil([&] { return loaded(0) && screen() == "home"; }, 10s));
+    // The page is in front, in its tab; the portal waits behind it where it was, and lists the address.
+    EXPECT_TRUE(form->tabs().get_visible());
+    ASSERT_TRUE(loaded(0));
+    EXPECT_EQ(screen(), "internet");
     form->mainView().evalSync("router.go('internet', {}); 0");
     EXPECT_EQ(lit(), address);
 }

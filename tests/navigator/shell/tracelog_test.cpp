@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "support/TempDir.h"
 
@@ -64,6 +65,34 @@ TEST_F(TraceLogTest, TextWithLineBreaksStaysOnItsOwnLine) {
     EXPECT_EQ(readFile(file()),
               "[1] 11/12/2026 14:03:27 - page: a\\r\\n[2] 11/12/2026 14:03:27 - TnavForm.forged\\nb\\v\\f"
               "\\u0085c\\u2028d\\u2029e \\n é\n");
+}
+
+TEST_F(TraceLogTest, ControlCharactersAreWrittenOutAndUtf8PassesUnchanged) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"x\x1cy\x1dz\x1ew", "x\\x1cy\\x1dz\\x1ew"},
+        {"nul\0end"s, "nul\\x00end"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"tab\there\x01\x1f\x7f", "tab\\x09here\\x01\\x1f\\x7f"},
+        // Line breaks keep their own form; a backslash already in the text is kept as it is.
+        {"\r\n\\x41 C:\\dir\\", "\\r\\n\\x41 C:\\dir\\"},
+        {"é ü € 𝄞 \xC2\x9B \xFF", "é ü € 𝄞 \xC2\x9B \xFF"},
+    };
+    TraceLog log = makeLog(true);
+    log.create();
+    std::string expected;
+    int n = 1;
+    for (const auto& c : cases) {
+        log.LogWrite(c.text);
+        const std::string line = "[" + std::to_string(n++) + "] 11/12/2026 14:03:27 - " + c.written;
+        EXPECT_EQ(log.lines().back(), line);
+        expected += line + "\n";
+    }
+    EXPECT_EQ(readFile(file()), expected);
 }
 
 TEST_F(TraceLogTest, WithLoggingOffNothingIsWrittenAnywhere) {

@@ -165,10 +165,11 @@ TEST_F(MainWindow, TheStartPageStaysInTheMainViewWithItsAnchorsBound) {
     EXPECT_EQ(count("execute : delphiMsg_NAVGotoBanner()"), 1);
 }
 
-TEST_F(MainWindow, AForeignPageMovesToATabAndTheStartPageComesBack) {
+TEST_F(MainWindow, AForeignPageGoesToATabAndTheStartPageStays) {
     start();
     form->NavigateTo(0, pages().url("plain.html"));
-    ASSERT_TRUE(waitUntil([this] { return count("execute : delphi_LaunchVelmotv()") == 2 && loaded(1); }));
+    ASSERT_TRUE(waitUntil([this] { return loaded(1); }));
+    EXPECT_EQ(count("execute : delphi_LaunchVelmotv()"), 1);
     EXPECT_EQ(form->browsers().Count(), 2);
     EXPECT_EQ(uri(1), pages().url("plain.html"));
     EXPECT_EQ(uri(0).rfind("file://", 0), 0u) << uri(0);
@@ -361,7 +362,7 @@ TEST_F(MainWindow, APageOpeningWindowsInALoopGetsNoMoreThanItsShare) {
     EXPECT_EQ(form->tabs().get_n_pages(), 16);
 }
 
-TEST_F(MainWindow, AnUnreachableStartupPageIsTraced) {
+TEST_F(MainWindow, AnUnreachableForeignStartupPageIsTracedInItsTab) {
     registry.createKey(platform::RootKey::CurrentUser, kNavigKey);
     registry.writeString(platform::RootKey::CurrentUser, kNavigKey, "StartupPage", "http://127.0.0.1:59999/");
     platform::ProgramFolders folders{"C:\\prog\\", dir / "prog", VLM_BUILT_RESOURCES, VLM_BUILT_RESOURCES};
@@ -370,9 +371,10 @@ TEST_F(MainWindow, AnUnreachableStartupPageIsTraced) {
     form->show();
     EXPECT_TRUE(waitUntil([this] { return count("Unable to navigate to http://127.0.0.1:59999/") == 1; }))
         << ::testing::PrintToString(log.lines());
-    EXPECT_TRUE(waitUntil([this] { return count("VelmoTvDocumentComplete.Begin") >= 2; }));
-    EXPECT_EQ(form->browsers().Count(), 1);  // the error page is not moved anywhere
-    EXPECT_EQ(count("delphi_Launch"), 0);
+    // The page of the web was never the main view's: the built-in start page is.
+    EXPECT_TRUE(waitUntil([this] { return count("delphi_LaunchVelmotv") == 1; }));
+    EXPECT_EQ(form->browsers().Count(), 2);
+    EXPECT_EQ(uri(1), "http://127.0.0.1:59999/");
 }
 
 // With DebugForm, F8 shows the library viewer over the window, the key hook off while it is up; the
