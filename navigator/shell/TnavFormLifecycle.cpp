@@ -379,7 +379,8 @@ void TnavForm::ApplicationEvents1Exception(const std::string& message) {
     }
     setProgress(0);
     setStatus("");
-    deleteStartPage();
+    // A failure in a tab must not take the start page away from under the main view's load.
+    deleteStartPageUnlessLoading();
 }
 
 }  // namespace vlm::shell
