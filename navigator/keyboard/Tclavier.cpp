@@ -403,6 +403,7 @@ GdkModifierType Tclavier::eventState(Modifiers m) const {
 }
 
 void Tclavier::sendKey(guint keyval, guint16 keycode, guint8 group, GdkModifierType state) {
+    if (!get_window()) return;  // not shown yet: nothing to type into
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* device = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {

@@ -145,6 +145,8 @@ public:
     // --- remote commands, focus zones and the key map
     // A window message for the main window (remote commands, command lines).
     void windowMessage(long message, long wParam, long lParam);
+    // A remote command, wherever it comes from: to a dialog in front, the keyboard, or the window.
+    void remoteCommand(int code);
     // The window manager asks to close while a modal dialog is in front: false when none is.
     bool closeRequestOverDialogs();
     void RunCommand(int code);  // a command as received, handled before it returns
@@ -287,6 +289,8 @@ private:
     std::unique_ptr<dialogs::TDmLang> lang_;
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
+    bool keyboardReady_ = true;         // false while the keyboard is being opened
+    std::vector<int> keyboardWaiting_;  // commands that came meanwhile
     std::unique_ptr<Gtk::Dialog> downloadQuestion_;
     // The sound: after the library, whose CD player the reports read, so that they go first.
     std::unique_ptr<platform::SystemMixer> mixer_;

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "navigator/shell/RemoteCommands.h"
 #include "navigator/shell/ShellGeometry.h"
@@ -84,30 +85,44 @@ void TnavForm::windowMessage(long message, long wParam, long lParam) {
             return;
         }
         if (message != kRemoteCommandMessage || wParam != kRemoteCommandMessage) return;
-        if (commandToDialog(static_cast<int>(lParam))) return;
-        if (keyboardOpen && clavier_) {
-            // The on-screen keyboard takes every command while it is open.
-            clavier_->clavier().WndProc(static_cast<int>(lParam));
-            return;
-        }
-        if (commandDepth_ > 0) {
-            if (queued_.size() < kMaxQueuedCommands)
-                queued_.push_back(static_cast<int>(lParam));
-            else
-                LogWrite("TnavForm.WndProc: too many commands waiting, command " + std::to_string(lParam) +
-                         " dropped");
-            return;
-        }
-        RunCommand(static_cast<int>(lParam));
-        runQueued();
+        remoteCommand(static_cast<int>(lParam));
     });
+}
+
+void TnavForm::remoteCommand(int code) {
+    if (commandToDialog(code)) return;
+    if (keyboardOpen && !keyboardReady_) {
+        // The keyboard is being made (its opening runs the main loop): the command waits for it,
+        // never reaching a keyboard without its window.
+        if (keyboardWaiting_.size() < kMaxHeldCommands)
+            keyboardWaiting_.push_back(code);
+        else
+            LogWrite("TnavForm.WndProc: keyboard opening, command " + std::to_string(code) + " dropped");
+        return;
+    }
+    if (keyboardOpen && clavier_) {
+        // The on-screen keyboard takes every command while it is open.
+        clavier_->clavier().WndProc(code);
+        return;
+    }
+    if (commandDepth_ > 0) {
+        if (queued_.size() < kMaxQueuedCommands)
+            queued_.push_back(code);
+        else
+            LogWrite("TnavForm.WndProc: too many commands waiting, command " + std::to_string(code) +
+                     " dropped");
+        return;
+    }
+    RunCommand(code);
+    runQueued();
 }
 
 void TnavForm::runQueued() {
     while (!queued_.empty() && commandDepth_ == 0) {
         const int code = queued_.front();
         queued_.pop_front();
-        guarded([&] { RunCommand(code); });
+        // Routed again: the command before it may have opened the keyboard or a dialog.
+        guarded([&] { remoteCommand(code); });
     }
 }
 
@@ -225,6 +240,7 @@ void TnavForm::openOnScreenKeyboard() {
     };
     clavier_ = std::make_unique<keyboard::Tclavier>(std::move(owner), env_.registry);
     keyboardOpen = true;
+    keyboardReady_ = false;
     keyboard::Mode mode = keyboard::Mode::Address;
     std::string value;
     spatial::VlmHtmlList& list = CurrentList();
@@ -239,6 +255,9 @@ void TnavForm::openOnScreenKeyboard() {
     removeMessageHook();
     clavier_->set_transient_for(*this);
     clavier_->open(mode, value);
+    keyboardReady_ = true;
+    // What came while it opened goes where it would have gone, in order.
+    for (const int code : std::exchange(keyboardWaiting_, {})) remoteCommand(code);
 }
 
 bool TnavForm::openKeyboard() {

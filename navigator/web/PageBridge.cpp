@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <random>
 
 #include "navigator/web/PageBridgeProtocol.h"
 #include "platform/fs/HostFiles.h"
@@ -20,17 +19,6 @@ namespace {
 namespace protocol = bridgeprotocol;
 
 PageBridge* gInstance = nullptr;
-
-std::string newToken() {
-    std::random_device device;
-    std::string token;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", device());
-        token += part;
-    }
-    return token;
-}
 
 pid_t parentOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -105,7 +93,7 @@ bool PageBridge::listen() {
     try {
         const std::filesystem::path folder = fs::runtimeFolder();
         fs::openPrivateFolder(folder, "the page bridge's socket");
-        socketPath_ = folder / ("bridge-" + std::to_string(getpid()) + "-" + newToken());
+        socketPath_ = folder / ("bridge-" + std::to_string(getpid()) + "-" + protocol::secret());
     } catch (const std::exception& e) {
         g_warning("the page bridge cannot listen: %s", e.what());
         return false;
@@ -343,8 +331,8 @@ void PageBridge::answerOpen(const PendingOpen& open, Entry* entry, const Proof* 
     entry->trusted = trusted;
     entry->address = proof->address;
     if (trusted) {
-        entry->token = newToken();
-        entry->mediaKey = newToken();
+        entry->token = protocol::secret();
+        entry->mediaKey = protocol::secret();
         entry->holder = open.connection;
     }
     const std::string token = entry->token, key = entry->mediaKey,

@@ -3,7 +3,23 @@
 // a peer-to-peer D-Bus connection whose address the navigator hands to the module when the web
 // process starts. Shared by both sides so that they cannot drift apart.
 
+#include <cstdio>
+#include <random>
+#include <string>
+
 namespace vlm::web::bridgeprotocol {
+
+// 128 random bits as text, for the tokens, keys and proofs that nobody else may guess.
+inline std::string secret() {
+    std::random_device device;
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", device());
+        text += part;
+    }
+    return text;
+}
 
 inline constexpr const char* kObjectPath = "/org/velmotv/PageBridge";
 inline constexpr const char* kInterface = "org.velmotv.PageBridge";

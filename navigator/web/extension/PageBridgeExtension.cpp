@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -185,22 +184,11 @@ JSClassRef sendClass() {
     return cls;
 }
 
-std::string newProof() {
-    std::random_device device;
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", device());
-        text += part;
-    }
-    return text;
-}
-
 // Asks the navigator about a new top document: its token (empty when it gets no bridge) and the
 // members as the navigator's JSON list; false when the navigator did not answer.
 bool open(Document& document, WebKitWebPage* page, const char* uri, std::string& members) {
     // The navigator believes the page is ours only if the proof reaches it through WebKit too.
-    const std::string proof = newProof();
+    const std::string proof = protocol::secret();
     webkit_web_page_send_message_to_view(
         page, webkit_user_message_new(protocol::kBindMessage, g_variant_new("(s)", proof.c_str())), nullptr,
         nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/spatial/Highlight.h"
+#include "platform/x11/WindowMessage.h"
 
 #include <gdk/gdkx.h>
 
@@ -53,6 +54,22 @@ TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItC
     EXPECT_TRUE(form->keyboardOpen);
     remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
     EXPECT_FALSE(form->keyboardOpen);
+}
+
+TEST_F(OnScreenKeyboard, CommandsThatComeWhileItOpensWaitForIt) {
+    startAway();
+    // As a remote sends them, back to back: the keyboard, then OK twice before it is up.
+    Display* x = gdk_x11_get_default_xdisplay();
+    const Window window = gdk_x11_window_get_xid(form->get_window()->gobj());
+    for (const long code : {navigatorwindow::MSG_VLM_LM_KEYBOARD, navigatorwindow::MSG_VLM_LM_ACTION,
+                            navigatorwindow::MSG_VLM_LM_ACTION})
+        ASSERT_TRUE(platform::postWindowMessage(
+            x, window,
+            {navigatorwindow::kRemoteCommandMessage, navigatorwindow::kRemoteCommandMessage, code}));
+    XFlush(x);
+    ASSERT_TRUE(waitUntil([&] { return form->keyboardOpen && keyboard().text() == "²²"; }, 5s))
+        << (form->onScreenKeyboard() ? keyboard().text() : "no keyboard");
+    EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
 }
 
 TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
