@@ -459,6 +459,17 @@ function typedAddresses() {
   return out;
 }
 
+// An address as a person typed it: without a scheme it is a web address, as in any address bar
+// ("127.0.0.1:18201/page.html" included); script and the navigator's own media addresses are no pages.
+function webAddress(typed) {
+  var url = String(typed || "").replace(/[\t\r\n]/g, "").trim();
+  if (!url) return null;
+  var scheme = /^([a-z][a-z0-9+.-]*):(.*)$/i.exec(url);
+  if (!scheme || /^\d+(\/|$)/.test(scheme[2])) return "http://" + url;
+  var name = scheme[1].toLowerCase();
+  return name === "javascript" || name === "vlm-media" ? null : url;
+}
+
 router.define("internet", {
   title: function () { return T.internet; },
   render: function (main, params, saved) {
@@ -466,7 +477,7 @@ router.define("internet", {
       ui.button(T.typeAddress, function () { if (!nav.system.keyboard()) ui.say(T.noNavigator); }),
       ui.button(T.openPages, function () { router.toTabs(); })
     ]);
-    var addresses = nav.library.available() ? typedAddresses() : [];
+    var addresses = (nav.library.available() ? typedAddresses() : []).filter(webAddress);
     if (!addresses.length) {
       emptyState(main, T.noTypedAddress);
     } else {
@@ -474,7 +485,7 @@ router.define("internet", {
       addresses.slice(0, ROWS_PER_PAGE).forEach(function (url) {
         var row = ui.focusable(ui.el("div", "row"), function () {
           // In a tab of its own: this page, and its music, stay.
-          if (!window.open(url, "_blank")) ui.say(T.noNavigator);
+          if (!window.open(webAddress(url), "_blank")) ui.say(T.noNavigator);
         });
         row.appendChild(ui.el("div", "name", url));
         list.appendChild(row);

@@ -500,6 +500,22 @@ TEST_F(Portal, AnAddressTypedOnTheKeyboardOpensInATabAndHeadsTheList) {
     EXPECT_EQ(screen(), "internet");
     form->mainView().evalSync("router.go('internet', {}); 0");
     EXPECT_EQ(lit(), address);
+
+    // Offered again: an address kept without its scheme opens as the web address it is; script is not
+    // offered at all.
+    const std::string bare = address.substr(std::string("http://").size());
+    const std::string typedKey(platform::kTypedUrlsKey);
+    registry.writeString(platform::RootKey::CurrentUser, typedKey, "Url1", bare);
+    registry.writeString(platform::RootKey::CurrentUser, typedKey, "Url2",
+                         "javascript:window.external.delphi_AddLog('offered script')");
+    form->ShowMainView(true);
+    form->mainView().evalSync("router.go('internet', {}); 0");
+    EXPECT_EQ(value("document.querySelectorAll('.rows .row').length").get<int>(), 1);
+    ASSERT_EQ(lit(), bare);
+    const int views = form->browsers().Count();
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return form->browsers().Count() == views + 1 && loaded(views); }, 10s));
+    EXPECT_EQ(uri(views), address);
 }
 
 // Radio: the stations of the lists in the music folder, a station that does not answer said plainly,
