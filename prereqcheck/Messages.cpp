@@ -83,13 +83,13 @@ constexpr std::array kTexts{
           "Es liegt eine neuere Version von %s vor. Sie ist zum Gebrauch von Velmo.tv nicht n\u00f6tig, aber "
           "wir "
           "empfehlen Ihnen sie downzuloaden. M\u00f6chten Sie %s upgraden?"},
-    Texts{
-        Msg::Refused,
-        "Be careful! You have chosen to not install %s. Velmo.tv Navigator will not work correctly!",
-        "Attention vous avez choisi de ne pas installer %s ou suivant. Velmo.tv Navigator ne pourra pas "
-        "fonctionner!",
-        "Achtung ! Sie m\u00f6chten %s oder eine Nachfolgeversion nicht installieren. Der Velmo.tv-Navigator "
-        "kann so nicht funktionieren!"},
+    Texts{Msg::Refused,
+          "Be careful! You have chosen to not install %s. Velmo.tv Navigator will not work correctly!",
+          "Attention vous avez choisi de ne pas installer %s ou suivant. Velmo.tv Navigator ne pourra pas "
+          "fonctionner!",
+          "Achtung\u00a0! Sie m\u00f6chten %s oder eine Nachfolgeversion nicht installieren. Der "
+          "Velmo.tv-Navigator "
+          "kann so nicht funktionieren!"},
     Texts{Msg::ClickWhenDone,
           "Please click OK when %s will be setup.\rIf you have to restart your PC, setup will restart "
           "automaticly "
@@ -109,7 +109,8 @@ constexpr std::array kTexts{
         "du Velmo.tv Navigator. Voulez vous copier ces m\u00e9dia sur votre disque? (les fichiers seront "
         "copi\u00e9s dans c:\\media)",
         "Diese CD enth\u00e4lt Musik und Videos. Sie k\u00f6nnen den Velmo.tv-Navigator also sofort "
-        "einsetzen!M\u00f6chten Sie diese Medien auf Ihrer Festplatte speichern ?(Die Dateien werden unter "
+        "einsetzen!M\u00f6chten Sie diese Medien auf Ihrer Festplatte speichern\u00a0?(Die Dateien werden "
+        "unter "
         "c:\\media gespeichert.)"},
     Texts{Msg::Restart, "The setup requires your computer to be restarted. Press OK to restart computer now",
           "L'installation doit red\u00e9marrer le PC. Appuyer sur OK pour red\u00e9marrer.",

@@ -100,15 +100,19 @@ void CdAudio::delphi_CdAPlayTrack(unsigned aTrackNumber) {
             s_.cd.Close();
             if (!stopped) error("6");
         }
-        if (!openDevice()) error("1");
-        const int track = aTrackNumber > 99 ? -1 : static_cast<int>(aTrackNumber);
-        const std::int64_t start = s_.cd.TrackPosition(track);
-        const std::int64_t length = s_.cd.TrackLength(track);
-        s_.cd.SetNotify(true);
-        if (start < 0 || length < 0 || !s_.cd.PlayRange(start, start + length - 1))
-            error("5");
-        else
-            runShellHandler();
+        // A drive that cannot be opened has no track to play: its one error says so.
+        if (!openDevice()) {
+            error("1");
+        } else {
+            const int track = aTrackNumber > 99 ? -1 : static_cast<int>(aTrackNumber);
+            const std::int64_t start = s_.cd.TrackPosition(track);
+            const std::int64_t length = s_.cd.TrackLength(track);
+            s_.cd.SetNotify(true);
+            if (start < 0 || length < 0 || !s_.cd.PlayRange(start, start + length - 1))
+                error("5");
+            else
+                runShellHandler();
+        }
     } catch (...) {
         // As any other failure of the device: the page has had its error code, if any.
     }

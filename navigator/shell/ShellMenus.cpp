@@ -57,6 +57,21 @@ std::string menuCaption(std::string_view ident, std::string_view caption, const 
     return langText(ident, caption);
 }
 
+std::string toolkitCaption(std::string_view caption) {
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '_') {
+            out += "__";
+        } else if (caption[i] != '&') {
+            out += caption[i];
+        } else if (i + 1 < caption.size()) {
+            out += caption[i + 1] == '&' ? '&' : '_';
+            if (caption[i + 1] == '&') ++i;
+        }
+    }
+    return out;
+}
+
 bool runMenuAction(std::string_view action, MenuActionHost& host) {
     if (action == "AcBrowseUrl") {
         std::optional<std::string> address;

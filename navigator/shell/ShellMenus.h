@@ -31,6 +31,9 @@ const std::vector<Menu>& shellMenus();
 // The caption to show: the language table's text for the ident, else the built-in caption.
 using LangText = std::function<std::string(std::string_view ident, std::string_view fallback)>;
 std::string menuCaption(std::string_view ident, std::string_view caption, const LangText& langText);
+// A caption as the toolkit takes it: the captions mark their access key with "&" ("&Quitter", "&&" for
+// the sign itself), the toolkit with "_".
+std::string toolkitCaption(std::string_view caption);
 
 // What the actions need from the window.
 class MenuActionHost {

@@ -41,7 +41,7 @@ void TnavForm::buildMenuPanel() {
     closeButton_.signal_clicked().connect([this] { guarded([&] { close(); }); });
     menuTitle_.get_style_context()->add_class("vlm-menu-title");
     for (const Menu& menu : shellMenus()) {
-        auto* top = Gtk::make_managed<Gtk::MenuItem>(std::string(menu.caption), true);
+        auto* top = Gtk::make_managed<Gtk::MenuItem>(toolkitCaption(menu.caption), true);
         auto* items = Gtk::make_managed<Gtk::Menu>();
         std::function<void(Gtk::Menu&, const std::vector<MenuItem>&)> fill =
             [&](Gtk::Menu& into, const std::vector<MenuItem>& list) {
@@ -50,7 +50,8 @@ void TnavForm::buildMenuPanel() {
                         into.append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
                         continue;
                     }
-                    auto* entry = Gtk::make_managed<Gtk::MenuItem>(std::string(item.caption), true);
+                    auto* entry = Gtk::make_managed<Gtk::MenuItem>(toolkitCaption(item.caption), true);
+                    entry->set_data("vlm-caption", const_cast<char*>(item.caption.data()));
                     entry->set_data("vlm-ident", const_cast<char*>(item.ident.data()));
                     if (!item.submenu.empty()) {
                         auto* sub = Gtk::make_managed<Gtk::Menu>();
@@ -66,6 +67,7 @@ void TnavForm::buildMenuPanel() {
         fill(*items, menu.items);
         top->set_submenu(*items);
         top->set_data("vlm-ident", const_cast<char*>(menu.ident.data()));
+        top->set_data("vlm-caption", const_cast<char*>(menu.caption.data()));
         top->set_visible(menu.visible);
         top->set_no_show_all(!menu.visible);
         menuBar_.append(*top);
@@ -115,8 +117,10 @@ void TnavForm::applyMenuSettings() {
         auto* item = dynamic_cast<Gtk::MenuItem*>(top);
         if (!item) continue;
         std::function<void(Gtk::MenuItem&)> caption = [&](Gtk::MenuItem& entry) {
-            if (const auto* ident = static_cast<const char*>(entry.get_data("vlm-ident")); ident && *ident)
-                entry.set_label(lang_->GetLangText(ident, entry.get_label().raw()));
+            const auto* ident = static_cast<const char*>(entry.get_data("vlm-ident"));
+            const auto* builtIn = static_cast<const char*>(entry.get_data("vlm-caption"));
+            if (ident && *ident && builtIn)
+                entry.set_label(toolkitCaption(lang_->GetLangText(ident, builtIn)));
             if (Gtk::Menu* sub = entry.get_submenu())
                 for (Gtk::Widget* child : sub->get_children())
                     if (auto* subItem = dynamic_cast<Gtk::MenuItem*>(child)) caption(*subItem);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "prereqcheck/FileVersion.h"
+#include "prereqcheck/Messages.h"
 #include "prereqcheck/PrereqCheck.h"
 #include "support/PeFile.h"
 #include "support/TempDir.h"
@@ -206,6 +207,11 @@ TEST_F(Checker, EachLanguageAsksInItsOwnWords) {
         desktop.boxes[1].text,
         "Be careful! You have chosen to not install Internet Explorer. Velmo.tv Navigator will not work "
         "correctly!");
+    // German sets its "!" and "?" apart with a space that never breaks.
+    EXPECT_EQ(message(Language::German, Msg::Refused, {"X"}).rfind("Achtung\u00a0! Sie m\u00f6chten X", 0),
+              0u);
+    EXPECT_NE(message(Language::German, Msg::CopyMedia).find("Festplatte speichern\u00a0?"),
+              std::string::npos);
 }
 
 TEST_F(Checker, InternetExplorersVersionIsComparedAsText) {

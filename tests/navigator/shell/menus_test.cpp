@@ -111,5 +111,14 @@ TEST(MenuCaptions, TheLanguageTableNamesTheMenusWithTheBuiltInTextsAsFallback) {
     EXPECT_FALSE(shellMenus()[3].visible);  // the favourites
 }
 
+TEST(MenuCaptions, AccessKeysMarkedWithAnAmpersandBecomeTheToolkitsUnderline) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Quitter", "_Quitter"}, {"Save && quit", "Save & quit"},
+        {"a_b", "a__b"},          {"Ouvrir une URL", "Ouvrir une URL"},
+        {"end&", "end"},
+    };
+    for (const auto& [caption, shown] : cases) EXPECT_EQ(toolkitCaption(caption), shown) << caption;
+}
+
 }  // namespace
 }  // namespace vlm::shell

@@ -159,8 +159,8 @@ TEST(CdPlayer, FailuresReachThePageAsTheirCodes) {
         p.cd.delphi_CdAPlay();
         p.settle();
         EXPECT_EQ(p.takePage(), (Calls{"delphiMsg_CdAError('1')", "delphiMsg_CdAError('5')"}));
-        p.cd.delphi_CdAPlayTrack(1);
-        EXPECT_EQ(p.takePage(), (Calls{"delphiMsg_CdAError('1')", "delphiMsg_CdAError('5')"}));
+        p.cd.delphi_CdAPlayTrack(1);  // as a drive that cannot be opened: that failure alone
+        EXPECT_EQ(p.takePage(), Calls{"delphiMsg_CdAError('1')"});
         p.cd.delphi_CdANextTrack();
         p.cd.delphi_CdAPreviousTrack();
         p.cd.delphi_cdAPause();
