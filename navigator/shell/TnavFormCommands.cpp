@@ -318,8 +318,15 @@ void TnavForm::RunBannerAction(int n) {
             RunLaunchSwitch();
             break;
         case 3:
-            if (tabs_.get_visible() && webkit_web_view_can_go_back(view.webView()))
-                webkit_web_view_go_back(view.webView());
+            if (tabs_.get_visible()) {
+                if (webkit_web_view_can_go_back(view.webView())) webkit_web_view_go_back(view.webView());
+            } else {
+                // The navigator's own page in front has no history to go back in: it hears the remote's
+                // Back as the Back key any web page knows, and goes back among its own screens.
+                execScript(CurrentView(),
+                           "(document.activeElement || document).dispatchEvent(new KeyboardEvent('keydown', "
+                           "{key: 'BrowserBack', bubbles: true, cancelable: true}))");
+            }
             break;
         case 4:
             if (tabs_.get_visible() && webkit_web_view_can_go_forward(view.webView()))

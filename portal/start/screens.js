@@ -89,6 +89,14 @@ var router = (function () {
     show(state.name, state.params, state.saved);
   });
 
+  // The remote's Back, which the navigator gives its pages as the Back key of any web page: one screen
+  // back, full-screen video and slideshow included; at home there is nothing behind.
+  document.addEventListener("keydown", function (event) {
+    if (event.key !== "BrowserBack") return;
+    event.preventDefault();
+    if (current.name && current.name !== "home") back();
+  });
+
   // Up from the top goes to the web pages opened behind this one, with their tabs and banner.
   function toTabs() {
     if (!nav.library.available()) {

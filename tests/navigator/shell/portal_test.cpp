@@ -231,10 +231,14 @@ TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
         10s));
     EXPECT_TRUE(
         waitUntil([&] { return value("document.querySelector('#overlay img').naturalWidth === 64"); }, 5s));
-    // Up leaves the picture for the folder.
-    press(MSG_VLM_LM_UP);
-    EXPECT_TRUE(waitUntil([&] { return screen() == "pictureFolder"; }, 5s)) << screen();
+    // The remote's Back leaves the slideshow for the folder, then each screen for the one before; at
+    // home there is nothing behind.
+    for (const char* before : {"pictureFolder", "pictures", "home", "home"}) {
+        press(MSG_VLM_LM_BACK);
+        EXPECT_TRUE(waitUntil([&] { return screen() == before; }, 5s)) << screen();
+    }
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
+    EXPECT_NE(uri(0).find("main.html"), std::string::npos);
 }
 
 TEST_F(Portal, ThePlayListsEntriesMoveAndGoAndTheListIsSavedAndLoadedAgain) {
@@ -310,6 +314,12 @@ TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
     press(MSG_VLM_LM_PAUSE);
     EXPECT_TRUE(value("document.querySelector('#overlay video').paused"));
     press(MSG_VLM_LM_STOP);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
+    EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
+    // Back leaves a playing video too.
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "video");
+    press(MSG_VLM_LM_BACK);
     EXPECT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
 }
