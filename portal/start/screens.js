@@ -977,6 +977,9 @@ var settings = (function () {
   };
 })();
 
+// How long a first OK on an emptying button waits for the second.
+var EMPTY_CONFIRM_MS = 5000;
+
 router.define("settings", {
   title: function () { return T.settings; },
   render: function (main) {
@@ -1003,19 +1006,29 @@ router.define("settings", {
       }));
       row(T.folderList[kind], buttons);
     });
+    // Emptying asks for a second OK on the same button, soon after and without the highlight leaving
+    // it: an OK much later, or after going elsewhere and back, asks again.
     var armed = null;
+    var disarm = function () {
+      if (!armed) return;
+      clearTimeout(armed.timer);
+      armed.observer.disconnect();
+      armed.button.textContent = T.emptyKind[armed.kind];
+      armed = null;
+    };
     row(T.libraryWord, [ui.button(T.scanNow, function () {
       settings.scanAll(function () { router.refresh(); });
     })].concat(["Audio", "Video", "Picture"].map(function (kind) {
       var b = ui.button(T.emptyKind[kind], function () {
-        // Emptying asks for a second OK on the same button.
-        if (armed !== kind) {
-          armed = kind;
+        if (!armed || armed.kind !== kind) {
+          disarm();
           b.textContent = T.pressAgain;
+          var observer = new MutationObserver(function () { if (!b.classList.contains("focus")) disarm(); });
+          observer.observe(b, { attributes: true, attributeFilter: ["class"] });
+          armed = { kind: kind, button: b, observer: observer, timer: setTimeout(disarm, EMPTY_CONFIRM_MS) };
           return;
         }
-        armed = null;
-        b.textContent = T.emptyKind[kind];
+        disarm();
         var emptied = nav.library.clearKind(kind);
         ui.say(emptied ? T.emptied : T.settingFailed, !emptied);
       });

@@ -373,6 +373,12 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     choose("Rechercher maintenant");
     ASSERT_TRUE(
         waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 1; }, 20s));
+    // Emptying takes a second OK on the same button: the highlight leaving it disarms it.
+    choose("Vider la musique");
+    EXPECT_EQ(lit(), "Appuyez encore sur OK pour vider");
+    press(MSG_VLM_LM_LEFT);
+    choose("Vider la musique");  // armed anew, nothing emptied
+    press(MSG_VLM_LM_LEFT);
     form->mainView().evalSync("router.go('music', {}); 0");
     EXPECT_EQ(cards(), (std::vector<std::string>{"Artiste Neuf"}));
     form->mainView().evalSync("router.back(); 0");
