@@ -471,13 +471,14 @@ router.define("genre", selectionScreen("GENRE", function (main, screen, params, 
   }, saved);
 }));
 
-function titleLine(row, number, play, add) {
+// `time`: the duration shown (the row's own when not given).
+function titleLine(row, number, play, add, time) {
   var line = ui.el("div", "line");
   var r = ui.focusable(ui.el("div", "row"), play);
   r.appendChild(ui.el("span", "number", number));
   r.appendChild(ui.el("span", "name", row.TITLE || ""));
   r.appendChild(ui.el("span", "sub", row.ARTIST || ""));
-  r.appendChild(ui.el("span", "time", row.DURATION || ""));
+  r.appendChild(ui.el("span", "time", time !== undefined ? time : row.DURATION || ""));
   line.appendChild(r);
   if (add) line.appendChild(ui.focusable(ui.el("div", "small", "+"), add));
   return line;
@@ -492,7 +493,7 @@ router.define("album", selectionScreen("ALBUM", function (main, screen, params, 
     }, function () {
       if (nav.library.addMedia(row.IDENT) > 0) ui.say(T.added(1));
       player.reload();
-    });
+    }, ui.mediaTime(row.DURATION));
   }, saved);
   list.lightFirst(saved);
 }));
@@ -701,7 +702,7 @@ router.define("videoFolder", {
       return nav.library.folder("DIRECTORY", videoKind(params), PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
     }, function (row) {
       var name = row.TITLE || row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1);
-      return card(name, row.DURATION, function () {
+      return card(name, ui.mediaTime(row.DURATION), function () {
         router.go("video", { path: row.FILENAME, name: name });
       });
     }, saved);

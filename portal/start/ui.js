@@ -53,6 +53,12 @@ var ui = (function () {
     volumeTimer = setTimeout(function () { box.hidden = true; }, 2500);
   }
 
+  // A library row's duration in its media form ("3:05", "45" for seconds alone, "00") as m:ss.
+  function mediaTime(text) {
+    var parts = /^(?:(\d+):)?(\d+)$/.exec(String(text || "").trim());
+    return parts ? time(Number(parts[1] || 0) * 60 + Number(parts[2])) : String(text || "");
+  }
+
   function time(seconds) {
     if (!isFinite(seconds) || seconds < 0) return "--:--";
     var s = Math.floor(seconds);
@@ -201,7 +207,8 @@ var ui = (function () {
   };
 
   return {
-    el: el, focusable: focusable, button: button, bar: bar, say: say, showVolume: showVolume, time: time, highlight: highlight,
+    el: el, focusable: focusable, button: button, bar: bar, say: say, showVolume: showVolume, time: time, mediaTime: mediaTime,
+    highlight: highlight,
     Pager: Pager
   };
 })();

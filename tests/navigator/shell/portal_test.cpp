@@ -316,6 +316,9 @@ TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
     press(MSG_VLM_LM_STOP);
     EXPECT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
     EXPECT_TRUE(value("document.getElementById('overlay').hidden"));
+    // Durations as the library writes them (minutes only when there are any) shown as m:ss.
+    EXPECT_EQ(value("['3:05', '45', '08', '00', '', '61:07'].map(ui.mediaTime)"),
+              json::array({"3:05", "0:45", "0:08", "0:00", "", "1:01:07"}));
     // Back leaves a playing video too.
     press(MSG_VLM_LM_ACTION);
     ASSERT_EQ(screen(), "video");
@@ -446,7 +449,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     fs::remove(cue);
     fs::remove(fs::path(cue).replace_extension(".bin"));
     ASSERT_TRUE(
-        waitUntil([&] { return message() == "Aucun disque dans le lecteur D: : insérez un CD audio."; }, 10s))
+        waitUntil([&] { return message() == "Aucun disque dans le lecteur D: — insérez un CD audio."; }, 10s))
         << message();
     EXPECT_EQ(value("cd.track()").get<int>(), 0);
 }
@@ -467,7 +470,7 @@ TEST_F(Portal, TheCdScreenSaysPlainlyWhatIsInADriveThatHasNoAudioCd) {
     const struct {
         std::string call, said;
     } cases[] = {
-        {"delphi_LaunchCd('d')", "Aucun disque dans le lecteur D: : insérez un CD audio."},
+        {"delphi_LaunchCd('d')", "Aucun disque dans le lecteur D: — insérez un CD audio."},
         {"delphi_LaunchCd('E:')", "« SAUVEGARDE » est un disque de données, pas un CD audio."},
         {"delphi_LaunchDvd('F:\\\\')",
          "« MON_DVD » est un DVD : la lecture des DVD n'est pas disponible. Ses fichiers vidéo s'ouvrent "
