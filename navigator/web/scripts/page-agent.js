@@ -100,7 +100,17 @@
     return [Math.round(window.scrollX), Math.round(window.scrollY)];
   }
 
+  // The highlighted link carries a mark of ours, which the navigator's style sheet draws: the focus
+  // alone is not enough, since a window without the keyboard (no window manager on a TV, another
+  // window active while the remote drives this one) shows no focus ring at all.
+  const MARK = 'data-vlm-highlight';
+  function mark(e, on) {
+    if (on) e.setAttribute(MARK, '');
+    else e.removeAttribute(MARK);
+  }
+
   function hover(a) {
+    mark(a, true);
     a.focus();
     a.dispatchEvent(new MouseEvent('mouseenter', { view: window }));
     a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, cancelable: true, view: window }));
@@ -121,7 +131,13 @@
     // 'instant' also for pages that ask for smooth scrolling: the new position is read right after.
     scrollBy: (a) => { window.scrollBy({ left: a.dx, top: a.dy, behavior: 'instant' }); return null; },
     highlightLink: (a) => {
-      try { if (a.previous) element(a.previous).blur(); } catch (e) { /* gone with the page */ }
+      try {
+        if (a.previous) {
+          const previous = element(a.previous);
+          mark(previous, false);
+          previous.blur();
+        }
+      } catch (e) { /* gone with the page */ }
       try { hover(element(a.link)); } catch (e) { /* a link that cannot be focused keeps the page as it is */ }
       return null;
     },
@@ -133,7 +149,12 @@
       return text(old);
     },
     setCssText: (a) => { element(a.ref).style.cssText = a.style; return null; },
-    blur: (a) => { element(a.ref).blur(); return null; },
+    blur: (a) => {
+      const e = element(a.ref);
+      mark(e, false);
+      e.blur();
+      return null;
+    },
     click: (a) => { element(a.ref).click(); return null; },
     value: (a) => text(element(a.ref).value),
     // The page hears of the new value as of one typed in: its input and change handlers run.

@@ -250,6 +250,11 @@ TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCa
     EXPECT_EQ(list.Count(), 3);  // the menus hidden with display:none are not there
     web::BrowserView& page = *form->browsers().Get(view).browser;
     EXPECT_EQ(page.evalSync("document.activeElement.textContent"), "\"First\"");
+    // Without the keyboard (no window manager gave it), the highlighted link still shows its ring.
+    ASSERT_EQ(page.evalSync("document.hasFocus()"), "false");
+    EXPECT_EQ(page.evalSync("document.querySelector('[data-vlm-highlight]').textContent"), "\"First\"");
+    EXPECT_EQ(page.evalSync("getComputedStyle(document.querySelector('[data-vlm-highlight]')).outlineWidth"),
+              "\"4px\"");
     // As on a screen where the navigator has the keyboard: its window active, the page focused.
     form->present();
     gtk_widget_grab_focus(page.widget());
@@ -262,6 +267,9 @@ TEST_F(MainWindow, WebPagesInTabsWearTheNavigatorsHighlightAndHiddenLinksAreNoCa
     form->RunCommand(MSG_VLM_LM_DOWN);
     EXPECT_TRUE(
         waitUntil([&] { return page.evalSync("document.activeElement.textContent") == "\"Second\""; }));
+    EXPECT_EQ(
+        page.evalSync("Array.from(document.querySelectorAll('[data-vlm-highlight]'), e => e.textContent)"),
+        "[\"Second\"]");
 }
 
 TEST_F(MainWindow, AFailedLoadInATabShowsAPageToReadFromTheSofa) {
