@@ -141,6 +141,15 @@ std::unique_ptr<Gtk::Dialog> askOnScreen(Gtk::Window& owner, const std::string& 
                            static_cast<Gtk::Widget*>(yesButton), static_cast<Gtk::Widget*>(noButton)})
         w->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     dialog->get_style_context()->add_class("vlm-question");
+    // Left is "yes", Right is "no", wherever the toolkit has placed them yet: a remote's first press
+    // may come before the box is laid out.
+    dialog->signal_key_press_event().connect(
+        [yesButton, noButton](GdkEventKey* key) {
+            if (key->keyval != GDK_KEY_Left && key->keyval != GDK_KEY_Right) return false;
+            (key->keyval == GDK_KEY_Left ? yesButton : noButton)->grab_focus();
+            return true;
+        },
+        false);
     dialog->signal_response().connect([dialog, answer = std::move(answer)](int response) mutable {
         if (!answer) return;
         auto once = std::exchange(answer, nullptr);

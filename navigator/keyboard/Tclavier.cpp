@@ -261,7 +261,12 @@ void Tclavier::buildKeys() {
         const std::string name = place.name;
         if (actionOf(name).kind == KeyAction::Disabled) style->add_class("off");
         key->box.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);
-        key->box.signal_enter_notify_event().connect([this, name](GdkEventCrossing*) {
+        key->box.signal_enter_notify_event().connect([this, name](GdkEventCrossing* e) {
+            // A keyboard that appears under a resting pointer is entered without anybody pointing: the
+            // key under it becomes current only once the pointer has moved.
+            if (!pointerMoved_ && e->x_root == openedUnder_.first && e->y_root == openedUnder_.second)
+                return false;
+            pointerMoved_ = true;
             clavier_.pointAt(name);
             return false;
         });
@@ -290,6 +295,11 @@ bool Tclavier::lit(std::string_view name) {
 }
 
 void Tclavier::open(Mode mode, const std::string& fieldValue) {
+    int x = 0, y = 0;
+    if (GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())))
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+    openedUnder_ = {x, y};
+    pointerMoved_ = false;
     clavier_.setMode(mode);
     setText(mode == Mode::Field ? fieldValue : std::string());
     clavier_.FormShow();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "navigator/keyboard/Clavier.h"
 #include "platform/Trace.h"
@@ -76,6 +77,8 @@ private:
     gulong capsWatch_ = 0;
     bool typing_ = false;
     bool closed_ = false;
+    std::pair<double, double> openedUnder_{-1, -1};  // where the pointer rested when it opened
+    bool pointerMoved_ = false;
 };
 
 }  // namespace vlm::keyboard

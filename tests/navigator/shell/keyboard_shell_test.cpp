@@ -72,6 +72,28 @@ TEST_F(OnScreenKeyboard, CommandsThatComeWhileItOpensWaitForIt) {
     EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
 }
 
+TEST_F(OnScreenKeyboard, ItOpensOnTheFirstKeyWhereverThePointerRests) {
+    startAway();
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    int x = 0, y = 0, w = 0, h = 0;
+    keyboard().get_window()->get_origin(x, y);
+    keyboard().get_size(w, h);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(waitUntil([&] { return form->onScreenKeyboard() == nullptr; }));
+    // The pointer rests where the keys will show, as a mouse left on the sofa's table does.
+    Display* display = gdk_x11_get_default_xdisplay();
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x + w / 2, y + h / 2);
+    XFlush(display);
+    waitUntil([] { return false; }, 200ms);
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_TRUE(form->keyboardOpen);
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(keyboard().clavier().keys().current(), "Bexposant");
+    remoteCommand(navigatorwindow::MSG_VLM_LM_RIGHT);
+    EXPECT_TRUE(keyboard().lit("b1"));
+}
+
 TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
     startAway();
     const int view = form->OpenPopupView();
