@@ -93,7 +93,9 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggest
         return TRUE;
     }
     const guint64 announced = webkit_uri_response_get_content_length(webkit_download_get_response(download));
-    if (announced > me->limit_()) {
+    const std::uint64_t limit = me->limit_();
+    me->limits_[download] = limit;  // what arrives is measured against it, chunk by chunk
+    if (announced > limit) {
         me->refuse(download, std::to_string(announced) + " bytes is more than the download limit");
         return TRUE;
     }
@@ -143,7 +145,9 @@ void Downloads::answered(WebKitDownload* download, const std::string& suggested,
 void Downloads::onReceived(WebKitDownload* download, guint64, gpointer self) {
     auto* me = static_cast<Downloads*>(self);
     // A server may announce nothing, or less than it sends.
-    if (webkit_download_get_received_data_length(download) > me->limit_())
+    const auto limit = me->limits_.find(download);
+    if (webkit_download_get_received_data_length(download) >
+        (limit != me->limits_.end() ? limit->second : me->limit_()))
         me->refuse(download, "more than the download limit arrived");
 }
 
@@ -171,6 +175,7 @@ void Downloads::onFailed(WebKitDownload* download, GError* error, gpointer self)
 }
 
 void Downloads::forget(WebKitDownload* download) {
+    limits_.erase(download);
     if (active_.erase(download) == 0) return;
     g_signal_handlers_disconnect_by_data(download, this);
     g_object_unref(download);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -65,7 +66,8 @@ private:
     std::function<std::uint64_t()> limit_;
     std::set<WebKitDownload*> active_;
     std::set<WebKitDownload*> failed_;
-    std::deque<Waiting> waiting_;  // for the person's answer, in the order they came
+    std::map<WebKitDownload*, std::uint64_t> limits_;  // each one's, as it was when it was asked for
+    std::deque<Waiting> waiting_;                      // for the person's answer, in the order they came
     WebKitDownload* asking_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers may come after we are gone
 };

@@ -231,6 +231,8 @@ private:
     bool mainDocumentTrusted(const std::string& address);
     void moveForeignPage(const std::string& address);
     void moveArrivingPage(const std::string& address);
+    // True once, when the start page being loaded turns out to be a foreign one.
+    bool foundForeignStartPage();
     void askDownload(const Downloads::Question& question, std::function<void(bool)> answer);
     std::uint64_t downloadLimit();
     void navigateToStartPage();

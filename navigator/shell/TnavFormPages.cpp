@@ -96,12 +96,7 @@ bool TnavForm::mainDocumentTrusted(const std::string& address) {
 }
 
 void TnavForm::moveForeignPage(const std::string& address) {
-    if (startPageLoading_ && !settings_.builtInStartPage() && !foreignStartupPage_) {
-        // The start page itself is foreign: reloaded after every move, it would open a tab each time.
-        foreignStartupPage_ = true;
-        LogWrite("TnavForm.StartupPage : " + settings_.StartupPage +
-                 " is not a page of the navigator; it opens in a tab and the built-in start page is shown");
-    }
+    foundForeignStartPage();
     const int view = OpenPopupView();
     if (view < 0) {
         // No room for another tab: the page is dropped, and the main view shows the start page again.
@@ -112,15 +107,19 @@ void TnavForm::moveForeignPage(const std::string& address) {
     reloadStartPage_ = true;
 }
 
+bool TnavForm::foundForeignStartPage() {
+    if (!startPageLoading_ || settings_.builtInStartPage() || foreignStartupPage_) return false;
+    // The start page itself is foreign: reloaded after every move, it would open a tab each time.
+    foreignStartupPage_ = true;
+    LogWrite("TnavForm.StartupPage : " + settings_.StartupPage +
+             " is not a page of the navigator; it opens in a tab and the built-in start page is shown");
+    return true;
+}
+
 void TnavForm::moveArrivingPage(const std::string& address) {
     if (closing_) return;
     // The main view keeps the page it has; only a foreign start page leaves it with none.
-    const bool foreignStartPage = startPageLoading_ && !settings_.builtInStartPage() && !foreignStartupPage_;
-    if (foreignStartPage) {
-        foreignStartupPage_ = true;
-        LogWrite("TnavForm.StartupPage : " + settings_.StartupPage +
-                 " is not a page of the navigator; it opens in a tab and the built-in start page is shown");
-    }
+    const bool foreignStartPage = foundForeignStartPage();
     const int view = OpenPopupView();
     if (view >= 0) browsers_.Get(view).browser->navigate(address);
     if (foreignStartPage) ReloadStartPage();
