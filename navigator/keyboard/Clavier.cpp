@@ -22,8 +22,8 @@ constexpr KeyAction kind(KeyAction::Kind k) {
     return {k, 0, false};
 }
 
-// Every key's action. The virtual-key codes are the platform's: the character a digit-row or symbol
-// key gives is the current keyboard layout's, with the modifiers held.
+// Every key's action. The virtual-key codes are the platform's: a character key types its caption's
+// character (below), and is sent as the system's key only as a shortcut, with Ctrl or Alt alone.
 constexpr KeyRow kActions[] = {
     {"Bexposant", vk(222)},
     {"b1", vk(49)},
@@ -107,6 +107,46 @@ constexpr std::string_view kLetterKeys[] = {"BA", "BZ", "BE", "BR", "BT", "BY", 
 // The modifier toggles, which the next typed key switches off.
 constexpr std::string_view kModifierKeys[] = {"BleftShift", "BRightShift", "bLeftCtrl",
                                               "bRightCtrl", "BLeftAlt",    "BAltGr"};
+
+// What a character key types, as its caption shows it: the lower character plain, the upper one with
+// Shift, and the French layout's third level with Alt Gr. The characters are the caption's, not the
+// display's layout's: a person reads the keys, and a system layout other than French would otherwise
+// give other characters (no ":" at all with a US layout, so no address with a scheme).
+struct KeyCharacters {
+    std::string_view key, plain, shifted, altGr, capsLocked;
+};
+
+constexpr KeyCharacters kCharacters[] = {
+    {"Bexposant", "²", "²", "", ""},
+    {"b1", "&", "1", "", ""},
+    {"b2", "é", "2", "~", "É"},
+    {"b3", "\"", "3", "#", ""},
+    {"b4", "'", "4", "{", ""},
+    {"b5", "(", "5", "[", ""},
+    {"b6", "-", "6", "|", ""},
+    {"b7", "è", "7", "`", "È"},
+    {"b8", "_", "8", "\\", ""},
+    {"b9", "ç", "9", "^", "Ç"},
+    {"b0", "à", "0", "@", "À"},
+    {"bdegre", ")", "°", "]", ""},
+    {"bplus", "=", "+", "}", ""},
+    {"bchapeau", "^", "¨", "", ""},
+    {"bdollard", "$", "£", "¤", ""},
+    {"bpourcent", "ù", "%", "", "Ù"},
+    {"bmultiplier", "*", "µ", "", ""},
+    {"bsuperieur", "<", ">", "", ""},
+    {"bvirgule", ",", "?", "", ""},
+    {"bpointvirgule", ";", ".", "", ""},
+    {"Bdoublepoint", ":", "/", "", ""},
+    {"bpointexclamation", "!", "§", "", ""},
+    {"BE", "", "", "€", ""},
+};
+
+const KeyCharacters* charactersOf(std::string_view key) {
+    for (const KeyCharacters& k : kCharacters)
+        if (k.key == key) return &k;
+    return nullptr;
+}
 
 bool isLetter(std::string_view key) {
     return std::find(std::begin(kLetterKeys), std::end(kLetterKeys), key) != std::end(kLetterKeys);
@@ -263,6 +303,11 @@ void Clavier::press(std::string_view key) {
     if (isToggle(action.kind)) setToggle(key, !pressed(key));
     switch (action.kind) {
         case KeyAction::Letter: {
+            if (const auto typed = captionCharacter(key)) {
+                host_.typeText(*typed, {});
+                releaseToggles();
+                break;
+            }
             std::string text(key.substr(1));
             if (!pressed("BCapslock") && !modifiers().shift)
                 for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -271,6 +316,11 @@ void Clavier::press(std::string_view key) {
             break;
         }
         case KeyAction::VirtualKey:
+            if (const auto typed = captionCharacter(key)) {
+                host_.typeText(*typed, {});
+                releaseToggles();
+                break;
+            }
             host_.typeVirtualKey(action.virtualKey, action.keypad, modifiers());
             releaseToggles();
             break;
@@ -293,6 +343,20 @@ void Clavier::press(std::string_view key) {
         case KeyAction::Disabled:
             break;
     }
+}
+
+std::optional<std::string> Clavier::captionCharacter(std::string_view key) const {
+    const KeyCharacters* characters = charactersOf(key);
+    if (!characters) return std::nullopt;
+    const Modifiers held = modifiers();
+    const bool altGr = held.control && held.alt;
+    // Ctrl or Alt alone make a shortcut of the key, which the text box answers as the system's key.
+    if ((held.control || held.alt) && !altGr) return std::nullopt;
+    if (altGr && !characters->altGr.empty()) return std::string(characters->altGr);
+    if (characters->plain.empty()) return std::nullopt;  // a letter: typed as letters are
+    if (held.shift) return std::string(characters->shifted);
+    if (pressed("BCapslock") && !characters->capsLocked.empty()) return std::string(characters->capsLocked);
+    return std::string(characters->plain);
 }
 
 void Clavier::capsLockChanged(bool on) {

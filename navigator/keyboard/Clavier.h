@@ -116,6 +116,8 @@ private:
     void releaseToggles();
     void setToggle(std::string_view key, bool on);
     void switchLayout();
+    // The character a key's caption shows for the modifiers held, when it has one to type.
+    std::optional<std::string> captionCharacter(std::string_view key) const;
     void loadTypedUrls();
     void stepTypedUrl(int step);
     void confirm();

@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vlm::keyboard {
@@ -173,20 +175,67 @@ guint16 keycodeOf(int virtualKey, bool keypad) {
     return 0;
 }
 
-constexpr const char* kStyle = R"(
-.vlm-keyboard, .vlm-panel { background-color: #F0FBFF; }
-.vlm-key.function label { font-size: 8pt; }
-.vlm-key { background-color: #F0FBFF; border: 1px solid #7B95B0; border-radius: 2px; }
-.vlm-key label { font-size: 9pt; color: #1C2A38; }
-.vlm-key.function { background-color: #7B95B0; }
-.vlm-key.function label { color: #FFFFFF; }
-.vlm-key.button { background-color: #F0F0F0; }
-.vlm-key.lit { background-color: #EAFAAB; }
-.vlm-key.lit label { color: #1C2A38; }
-.vlm-key.down { border: 2px solid #1C2A38; }
-.vlm-key.off label { color: #9AA5B1; }
-.vlm-memtext { font-family: "Eras Bold ITC", sans-serif; font-size: 16pt; }
-)";
+// The keys' look at a given size: captions as large as the portal's body text, the lit key ringed in
+// the portal's amber, so that the keyboard reads from the sofa as the pages do.
+std::string keyboardStyle(int captionPx, int functionPx, int textPx, int ringPx) {
+    const std::string caption = std::to_string(captionPx) + "px",
+                      function = std::to_string(functionPx) + "px";
+    const std::string ring = std::to_string(ringPx) + "px";
+    return ".vlm-keyboard, .vlm-panel { background-color: #F0FBFF; }\n"
+           ".vlm-key { background-color: #F0FBFF; border: 1px solid #7B95B0; border-radius: 2px; }\n"
+           ".vlm-key label { font-size: " +
+           caption +
+           "; font-weight: bold; color: #1C2A38; }\n"
+           ".vlm-key.function { background-color: #7B95B0; }\n"
+           ".vlm-key.function label { font-size: " +
+           function +
+           "; color: #FFFFFF; }\n"
+           ".vlm-key.button { background-color: #F0F0F0; }\n"
+           ".vlm-key.button label { font-size: " +
+           function +
+           "; }\n"
+           ".vlm-key.lit, .vlm-keyboard button.lit { background-color: #EAFAAB; background-image: none;"
+           " box-shadow: inset 0 0 0 " +
+           ring +
+           " #FFB000; }\n"
+           ".vlm-key.lit label { color: #1C2A38; }\n"
+           ".vlm-key.down { border: 2px solid #1C2A38; }\n"
+           ".vlm-key.off label { color: #9AA5B1; }\n"
+           ".vlm-keyboard button label { font-size: " +
+           caption +
+           "; font-weight: bold; }\n"
+           ".vlm-memtext { font-family: \"Eras Bold ITC\", sans-serif; font-size: " +
+           std::to_string(textPx) + "px; }\n";
+}
+
+// The screen the keyboard shows on, in the toolkit's pixels.
+GdkRectangle screenArea() {
+    GdkRectangle area{0, 0, 800, 600};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_geometry(monitor, &area);
+    return area;
+}
+
+// Translations of the few captions that are words; the others are the same in every language.
+const char* captionIn(std::string_view language, std::string_view key, const char* caption) {
+    struct Word {
+        std::string_view key;
+        const char *english, *german;
+    };
+    static constexpr Word kWords[] = {
+        {"bechap", "Esc", "Esc"},       {"BCapslock", "Caps\nLock", "Fest-\nstell"},
+        {"BFin", "End", "Ende"},        {"Bsuppr", "Del", "Entf"},
+        {"BInsert", "Ins", "Einfg"},    {"bLeftCtrl", "Ctrl", "Strg"},
+        {"bRightCtrl", "Ctrl", "Strg"},
+    };
+    const bool english = language == "UK" || language == "EN", german = language == "DE";
+    if (!english && !german) return caption;
+    for (const Word& word : kWords)
+        if (word.key == key) return english ? word.english : word.german;
+    return caption;
+}
 
 }  // namespace
 
@@ -203,14 +252,24 @@ Tclavier::Tclavier(KeyboardOwner owner, platform::RegistryStore& registry)
     set_position(Gtk::WIN_POS_CENTER);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     set_deletable(true);
-    set_default_size(658, 290);
+    // The designed sizes suit a small screen; a television is read from across the room, so the whole
+    // keyboard grows with the screen, its proportions and layouts kept, up to most of the screen's width.
+    const GdkRectangle screen = screenArea();
+    scale_ = std::max(1.0, std::min(0.9 * screen.width / 666.0, 0.75 * screen.height / 310.0));
+    const int keyHeight = px(kKey);
+    // The portal's body text is 1.75 % of the screen's width; captions are never smaller, and two lines
+    // of them still fit a key.
+    const int captionPx = std::max(12, std::min((screen.width * 175 + 9999) / 10000, keyHeight * 41 / 100));
+    const int functionPx = std::max(11, std::min(screen.width * 13 / 1000, keyHeight * 3 / 10));
+    set_default_size(px(658), px(290));
     get_style_context()->add_class("vlm-keyboard");
     css_ = Gtk::CssProvider::create();
-    css_->load_from_data(kStyle);
+    css_->load_from_data(
+        keyboardStyle(captionPx, functionPx, px(21), std::max(3, static_cast<int>(screen.width * 0.0045))));
     get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css_,
                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     add(fixed_);
-    fixed_.set_size(666, 310);
+    fixed_.set_size(px(666), px(310));
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     scroll_.add(memtext_);
     memtext_.get_style_context()->add_class("vlm-memtext");
@@ -250,10 +309,10 @@ void Tclavier::buildKeys() {
     for (const KeyPlace& place : keyPlaces()) {
         auto key = std::make_unique<Key>();
         key->panel = place.panel;
-        key->label.set_text(place.caption);
+        key->label.set_text(captionIn(owner_.language, place.name, place.caption));
         key->label.set_justify(Gtk::JUSTIFY_CENTER);
         key->box.add(key->label);
-        key->box.set_size_request(place.w, place.h);
+        key->box.set_size_request(px(place.w), px(place.h));
         auto style = key->box.get_style_context();
         style->add_class("vlm-key");
         if (place.face == Face::Function) style->add_class("function");
@@ -279,7 +338,7 @@ void Tclavier::buildKeys() {
         Gtk::Fixed& panel = place.panel == Panel::Function ? panelFunction_
                             : place.panel == Panel::PN     ? panelPN_
                                                            : panelNormal_;
-        panel.put(key->box, place.x, place.y);
+        panel.put(key->box, px(place.x), px(place.y));
         keys_.emplace(name, std::move(key));
     }
 }
@@ -290,8 +349,14 @@ Gtk::EventBox* Tclavier::key(std::string_view name) {
 }
 
 bool Tclavier::lit(std::string_view name) {
+    if (name == "btvalide" || name == "BtAnnule")
+        return (name == "btvalide" ? ok_ : cancel_).get_style_context()->has_class("lit");
     Gtk::EventBox* box = key(name);
     return box && box->get_style_context()->has_class("lit");
+}
+
+int Tclavier::px(double designed) const {
+    return static_cast<int>(std::lround(designed * scale_));
 }
 
 void Tclavier::open(Mode mode, const std::string& fieldValue) {
@@ -303,7 +368,7 @@ void Tclavier::open(Mode mode, const std::string& fieldValue) {
     clavier_.setMode(mode);
     setText(mode == Mode::Field ? fieldValue : std::string());
     clavier_.FormShow();
-    scroll_.set_size_request(get_width(), 69);
+    scroll_.set_size_request(get_width(), px(69));
     show();
     present();
     memtext_.grab_focus();
@@ -313,13 +378,13 @@ void Tclavier::placeBottom() {
     int width = 0, height = 0;
     get_size(width, height);
     const int half = width / 2 - 1;
-    panel1_.set_size_request(width, 34);
-    fixed_.move(panel1_, 0, height - 36);
-    ok_.set_size_request(half, 34);
-    cancel_.set_size_request(half, 34);
+    panel1_.set_size_request(width, px(34));
+    fixed_.move(panel1_, 0, height - px(36));
+    ok_.set_size_request(half, px(34));
+    cancel_.set_size_request(half, px(34));
     panel1_.move(ok_, 0, 0);
     panel1_.move(cancel_, half + 1, 0);
-    scroll_.set_size_request(width, 69);
+    scroll_.set_size_request(width, px(69));
 }
 
 void Tclavier::showLayout(Layout layout) {
@@ -338,34 +403,36 @@ void Tclavier::showLayout(Layout layout) {
     };
     int width = 0, height = 0;
     get_size(width, height);
+    // The growing and shrinking steps are the designed ones, made as large as the keyboard is.
+    const int widthStep = px(7), heightStep = px(3);
     if (layout == Layout::Full) {
-        fixed_.move(panelFunction_, 4, 70);
-        fixed_.move(panelPN_, 486, 80);
-        fixed_.move(panelNormal_, 2, 95);
+        fixed_.move(panelFunction_, px(4), px(70));
+        fixed_.move(panelPN_, px(486), px(80));
+        fixed_.move(panelNormal_, px(2), px(95));
         panelFunction_.show();
         panelPN_.show();
-        while (width < 667) {
-            width += 7;
-            if (height < 310) height += 3;
+        while (width < px(667)) {
+            width += widthStep;
+            if (height < px(310)) height += heightStep;
             step(width, height);
         }
-        step(666, 310);
+        step(px(666), px(310));
     } else {
         panelFunction_.hide();
         panelPN_.hide();
         // The text box and the bottom strip must not hold the window at its full width.
-        scroll_.set_size_request(495, 69);
-        panel1_.set_size_request(495, 34);
-        ok_.set_size_request(246, 34);
-        cancel_.set_size_request(246, 34);
-        panel1_.move(cancel_, 247, 0);
-        fixed_.move(panelNormal_, 2, 70);
-        while (width > 494) {
-            width -= 7;
-            if (height > 280) height -= 3;
+        scroll_.set_size_request(px(495), px(69));
+        panel1_.set_size_request(px(495), px(34));
+        ok_.set_size_request(px(246), px(34));
+        cancel_.set_size_request(px(246), px(34));
+        panel1_.move(cancel_, px(247), 0);
+        fixed_.move(panelNormal_, px(2), px(70));
+        while (width > px(494)) {
+            width -= widthStep;
+            if (height > px(280)) height -= heightStep;
             step(width, height);
         }
-        step(495, height);
+        step(px(495), height);
     }
     placeBottom();
 }
@@ -384,9 +451,9 @@ void Tclavier::highlight(std::string_view name, bool on) {
     if (name == "btvalide" || name == "BtAnnule") {
         Gtk::Button& button = name == "btvalide" ? ok_ : cancel_;
         if (on)
-            button.get_style_context()->add_class("suggested-action");
+            button.get_style_context()->add_class("lit");
         else
-            button.get_style_context()->remove_class("suggested-action");
+            button.get_style_context()->remove_class("lit");
     }
 }
 

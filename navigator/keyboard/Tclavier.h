@@ -1,6 +1,6 @@
 #pragma once
-// The on-screen keyboard's window: its keys in two layouts, the text box it types into, and the key
-// events it gives that text box, whose characters the system's keyboard layout decides.
+// The on-screen keyboard's window: its keys in two layouts, drawn in proportion to the screen, the text
+// box it types into, and the key events it gives that text box.
 
 #include <gtkmm.h>
 
@@ -21,6 +21,7 @@ struct KeyboardOwner {
     platform::TraceFn trace;
     // Language-table text for an ident, or the fallback.
     std::function<std::string(std::string_view ident, std::string_view fallback)> langText;
+    std::string language = "FR";  // the navigator's language code, for the captions that are words
     std::function<void(const std::string& address)> openAddress;
     std::function<void(const std::string& value)> setFieldValue;
     // The window has closed, by whatever means; the owner frees it once this returns.
@@ -41,12 +42,16 @@ public:
     // The key's widget, for the pointer and for what the tests look at.
     Gtk::EventBox* key(std::string_view name);
     bool lit(std::string_view name);
+    // How many times the keyboard's designed size it is drawn, for the screen it shows on.
+    double scale() const { return scale_; }
+    Gtk::Button& okButton() { return ok_; }
+    Gtk::Button& cancelButton() { return cancel_; }
 
 private:
     struct Key;
 
     void buildKeys();
-    void placeKeys(Layout layout);
+    int px(double designed) const;  // a designed size in pixels on this screen
     void placeBottom();
     void sendKey(guint keyval, guint16 keycode, guint8 group, GdkModifierType state);
     GdkModifierType eventState(Modifiers modifiers) const;
@@ -75,6 +80,7 @@ private:
     std::map<std::string, std::unique_ptr<Key>, std::less<>> keys_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     gulong capsWatch_ = 0;
+    double scale_ = 1;
     bool typing_ = false;
     bool closed_ = false;
     std::pair<double, double> openedUnder_{-1, -1};  // where the pointer rested when it opened

@@ -289,6 +289,8 @@ private:
     std::unique_ptr<library::LibraryEngine> library_;
     // The language table: after the library, whose files it reads through.
     std::unique_ptr<dialogs::TDmLang> lang_;
+    // A language-table reader for the parts that keep one.
+    std::function<std::string(std::string_view, std::string_view)> langTextFn();
     std::unique_ptr<BridgeConnection> bridge_;
     std::unique_ptr<Downloads> downloads_;
     bool keyboardReady_ = true;         // false while the keyboard is being opened

@@ -223,6 +223,8 @@ void TnavForm::openOnScreenKeyboard() {
     if (keyboardOpen) return;
     keyboard::KeyboardOwner owner;
     owner.trace = [this](std::string_view line) { LogWrite(line); };
+    owner.langText = langTextFn();
+    owner.language = settings_.languageCode;
     owner.openAddress = [this](const std::string& address) { openInNewTab(address); };
     owner.setFieldValue = [this](const std::string& value) {
         if (spatial::VlmHtmlListItem* field = CurrentList().Highlighted)

@@ -58,9 +58,7 @@ void TnavForm::createLibrary() {
     options.trace = trace;
     options.callMainPage = [this](const std::string& script) { CallMainPage(script); };
     options.parseResultInXml = settings_.ParseResultInXml;
-    options.langText = [this](std::string_view ident, std::string_view fallback) {
-        return lang_ ? lang_->GetLangText(ident, fallback) : std::string(fallback);
-    };
+    options.langText = langTextFn();
     // A scan asked for with its window ("2") shows it, over this window.
     options.makeProgressWindow = [this]() -> std::unique_ptr<library::ProgressView> {
         auto window = std::make_unique<dialogs::TProgressAddMediaForm>(*library_->mediabib);

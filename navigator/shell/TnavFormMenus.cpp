@@ -195,12 +195,16 @@ void TnavForm::runMenu(std::string_view action) {
     guarded([&] { runMenuAction(action, *this); });
 }
 
+std::function<std::string(std::string_view, std::string_view)> TnavForm::langTextFn() {
+    // The table is made after the library, whose options ask for it: read it when a text is needed.
+    return [this](std::string_view ident, std::string_view fallback) {
+        return lang_ ? lang_->GetLangText(ident, fallback) : std::string(fallback);
+    };
+}
+
 dialogs::TSaisieUrlForm& TnavForm::addressDialog() {
     if (!addressDialog_)
-        addressDialog_ = std::make_unique<dialogs::TSaisieUrlForm>(
-            env_.registry, [this](std::string_view ident, std::string_view fallback) {
-                return lang_ ? lang_->GetLangText(ident, fallback) : std::string(fallback);
-            });
+        addressDialog_ = std::make_unique<dialogs::TSaisieUrlForm>(env_.registry, langTextFn());
     return *addressDialog_;
 }
 

@@ -96,8 +96,10 @@ TEST_F(Keyboard, AFreshKeyboardIsCompactWithTheFirstKeyCurrentAndMovesByItsTable
 TEST_F(Keyboard, ModifierTogglesApplyToTheNextKeyOnlyAndCapsLockStays) {
     pressKeys({"BleftShift", "BA"});
     EXPECT_EQ(host.take(), (Done{"down BleftShift", "text A shift", "up BleftShift"}));
-    pressKeys({"BAltGr", "b0"});
-    EXPECT_EQ(host.take(), (Done{"down BAltGr", "vk 48 ctrl alt", "up BAltGr"}));
+    // A character key types its caption's character; with Ctrl alone it is a shortcut, the system's key.
+    pressKeys({"BAltGr", "b0", "BAltGr", "BE", "bLeftCtrl", "b2"});
+    EXPECT_EQ(host.take(), (Done{"down BAltGr", "text @", "up BAltGr", "down BAltGr", "text \u20ac",
+                                 "up BAltGr", "down bLeftCtrl", "vk 50 ctrl", "up bLeftCtrl"}));
     pressKeys({"BCapslock", "BZ", "BE"});
     EXPECT_EQ(host.take(), (Done{"down BCapslock", "caps on", "text Z", "text E"}));
     EXPECT_TRUE(clavier.pressed("BCapslock"));

@@ -56,6 +56,18 @@ TEST_F(OnScreenKeyboard, TheKeyboardCommandOpensItAndItTakesEveryCommandUntilItC
     EXPECT_FALSE(form->keyboardOpen);
 }
 
+// The navigator's language reaches the keyboard: its Cancel button from the language table, and the
+// captions that are words.
+TEST_F(OnScreenKeyboard, ItSpeaksTheNavigatorsLanguage) {
+    registry.createKey(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator");
+    registry.writeString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue", "1");
+    startAway();
+    remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);
+    ASSERT_NE(form->onScreenKeyboard(), nullptr);
+    EXPECT_EQ(keyboard().cancelButton().get_label(), "Cancel");
+    EXPECT_EQ(static_cast<Gtk::Label*>(keyboard().key("bechap")->get_child())->get_text(), "Esc");
+}
+
 TEST_F(OnScreenKeyboard, CommandsThatComeWhileItOpensWaitForIt) {
     startAway();
     // As a remote sends them, back to back: the keyboard, then OK twice before it is up.

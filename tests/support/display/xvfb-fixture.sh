@@ -2,6 +2,7 @@
 # Starts or stops the virtual display that the display tests share.
 #   xvfb-fixture.sh start <state-dir>   writes <state-dir>/display (":N") once the server answers
 #   xvfb-fixture.sh stop <state-dir>
+# VLM_SCREEN sets the screen's size (default 1280x1024x24), for a display of a television's size.
 set -euo pipefail
 action=$1
 state=$2
@@ -15,7 +16,7 @@ start)
     rm -f "$state/display" "$state/pid"
     exec 3>"$state/displayfd"
     # -noreset: the server must outlive its clients coming and going between tests.
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$state/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${VLM_SCREEN:-1280x1024x24}" >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/pid"
     exec 3>&-
     for _ in $(seq 100); do
