@@ -97,7 +97,7 @@ var router = (function () {
     if (current.name && current.name !== "home") back();
   });
 
-  // Up from the top goes to the web pages opened behind this one, with their tabs and banner.
+  // The web pages opened behind this one, with their tabs and banner.
   function toTabs() {
     if (!nav.library.available()) {
       ui.say(T.noNavigator);
@@ -111,8 +111,9 @@ var router = (function () {
     if (screen && screen.before && screen.before(dir)) return;
     if (screen && screen.paged && screen.paged.before(dir)) return;
     if (ui.highlight.move(dir)) return;
-    if (screen && screen.edge && screen.edge(dir)) return;
-    if (dir === "up") toTabs();
+    // Past the top nothing happens: web pages opened earlier stay out of the way until the person asks
+    // for them ("Open pages", or the banner), so nobody lands in a tab they forgot or never opened.
+    if (screen && screen.edge) screen.edge(dir);
   }
 
   function action() {

@@ -87,9 +87,15 @@ TEST_F(PlayerWindow, TheStartPagesVolumeKeysSetTheMasterVolume) {
     EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLabel').textContent"),
               "\"Volume : 60 %\"");
     EXPECT_EQ(form->mainView().evalSync("document.getElementById('volumeLevel').style.width"), "\"60%\"");
-    remoteCommand(navigatorwindow::MSG_VLM_LM_UP);
-    EXPECT_TRUE(
-        waitUntil([&] { return count("TTvlmBrowserToDelphi.delphi_NAGotoOpenInternet.begin") == 1; }, 5s));
+    // Up past the top row leaves the start page alone: no tab is brought up, even one left open.
+    form->mainView().evalSync("window.open('" + pages().url("plain.html") + "'); 0");
+    ASSERT_TRUE(waitUntil([&] { return count("TnavForm.Wb1DocumentComplete.Begin") > 0; }, 5s));
+    remoteCommand(navigatorwindow::MSG_VLM_LM_HOME);
+    ASSERT_TRUE(waitUntil([&] { return !form->tabs().get_visible(); }, 5s));
+    for (int n = 0; n < 3; ++n) remoteCommand(navigatorwindow::MSG_VLM_LM_UP);
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_NAGotoOpenInternet.begin"), 0);
+    EXPECT_FALSE(form->tabs().get_visible());
     ASSERT_TRUE(mixer->SetDestinationVolume({65535, 65535}));
 }
 
