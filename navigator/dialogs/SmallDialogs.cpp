@@ -58,10 +58,11 @@ std::optional<std::string> TSaisieUrlForm::ask(Gtk::Window& parent) {
 }
 
 TAboutBox::TAboutBox(Glib::RefPtr<Gdk::Pixbuf> logo, std::string homePage, std::string webmaster,
-                     std::function<void(const std::string&)> open)
+                     std::function<void(const std::string&)> open, const std::string& installedVersion)
     : homePage_(std::move(homePage)),
       webmaster_(std::move(webmaster)),
       open_(std::move(open)),
+      version_("Version " + installedVersion),
       mail_(webmaster_) {
     set_title("A propos");
     set_position(Gtk::WIN_POS_CENTER);
@@ -78,6 +79,7 @@ TAboutBox::TAboutBox(Glib::RefPtr<Gdk::Pixbuf> logo, std::string homePage, std::
         [this] { logoBox_.get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
     mail_.signal_clicked().connect([this] { writeToWebmaster(); });
     get_content_area()->pack_start(logoBox_, Gtk::PACK_EXPAND_WIDGET);
+    get_content_area()->pack_start(version_, Gtk::PACK_SHRINK);
     get_content_area()->pack_start(mail_, Gtk::PACK_SHRINK);
     add_button("Fermer", Gtk::RESPONSE_CANCEL);
     show_all_children();

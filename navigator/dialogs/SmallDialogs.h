@@ -47,8 +47,10 @@ public:
     static constexpr int kWidth = 334, kHeight = 231;
 
     // `open` opens an address with the desktop's handler (the home page, a mailto: link).
+    // `installedVersion`: the version the installation recorded, empty when it recorded none.
     TAboutBox(Glib::RefPtr<Gdk::Pixbuf> logo, std::string homePage, std::string webmaster,
-              std::function<void(const std::string&)> open);
+              std::function<void(const std::string&)> open, const std::string& installedVersion = {});
+    std::string versionText() const { return version_.get_text(); }
 
     void openHomePage();
     void writeToWebmaster();
@@ -60,6 +62,7 @@ private:
     std::function<void(const std::string&)> open_;
     Gtk::EventBox logoBox_;
     Gtk::Image logo_;
+    Gtk::Label version_;
     Gtk::Button mail_;
 };
 

@@ -98,7 +98,9 @@ bool MasterVolume::SetMasterMute(bool on) {
 
 void MasterVolume::raiseLines(platform::MixerLine line, std::string_view begin, std::string_view end) {
     if (trace_) trace_(begin);
+    // At start-up the program plays nothing yet: its streams are raised as they appear.
     mixer_.SetLineVolume(line, {65535, 65535});
+    mixer_.KeepNewLinesAt(line, {65535, 65535});
     if (trace_) trace_(end);
 }
 

@@ -220,16 +220,19 @@ std::optional<std::string> TnavForm::askAddress() {
 }
 
 void TnavForm::showAboutBox() {
-    auto read = [this](const char* name, const char* fallback) {
-        const auto key =
-            platform::RegKey::open(env_.registry, platform::RootKey::CurrentUser, kNavigatorKey, false);
+    auto read = [this](platform::RootKey root, const char* name, const char* fallback) {
+        const auto key = platform::RegKey::open(env_.registry, root, kNavigatorKey, false);
         const std::optional<std::string> value = key ? key->readString(name) : std::nullopt;
         return value && !value->empty() ? *value : std::string(fallback);
     };
+    using platform::RootKey;
+    // The installation records its version beside the machine's settings; without it the line is empty.
     dialogs::TAboutBox about(
         pictures_ ? pictures_->LoadInterfacePicture("LOGOVLM_UP") : Glib::RefPtr<Gdk::Pixbuf>(),
-        read("HomePage", "https://www.velmo.tv/"), read("Webmaster", "webmaster@velmo.tv"),
-        [](const std::string& address) { dialogs::openWithDesktop(address); });
+        read(RootKey::CurrentUser, "HomePage", "https://www.velmo.tv/"),
+        read(RootKey::CurrentUser, "Webmaster", "webmaster@velmo.tv"),
+        [](const std::string& address) { dialogs::openWithDesktop(address); },
+        read(RootKey::LocalMachine, "Version", ""));
     dialogs::runModal(about, *this);
 }
 

@@ -1,7 +1,10 @@
+#include <glib.h>
 #include <pulse/context.h>
+#include <pulse/glib-mainloop.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/proplist.h>
+#include <pulse/subscribe.h>
 #include <pulse/volume.h>
 #include <unistd.h>
 
@@ -10,6 +13,9 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +118,116 @@ bool ourProcess(pid_t pid) {
     return false;
 }
 
+// Which of the mixer's lines a playback stream is, when it is one of this program's.
+std::optional<MixerLine> lineOf(const pa_sink_input_info& info) {
+    const char* pid = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    if (!pid || !ourProcess(static_cast<pid_t>(std::atoi(pid)))) return std::nullopt;
+    const char* name = pa_proplist_gets(info.proplist, PA_PROP_MEDIA_NAME);
+    const bool cd = name && name == kCdAudioStreamName && static_cast<pid_t>(std::atoi(pid)) == getpid();
+    return cd ? MixerLine::CompactDisc : MixerLine::WaveOut;
+}
+
+// Hears the server announce new playback streams and sets this program's to the volumes kept for
+// their line. It runs in the GLib main loop, never waiting on the server, and connects again a few
+// seconds after the server went away.
+class LineWatch {
+public:
+    explicit LineWatch(pa_glib_mainloop* loop) : loop_(loop) {}
+    ~LineWatch() {
+        if (retry_) g_source_remove(retry_);
+        disconnect();
+    }
+    LineWatch(const LineWatch&) = delete;
+    LineWatch& operator=(const LineWatch&) = delete;
+
+    void keep(MixerLine line, ChannelVolumes volumes) {
+        kept_[line] = volumes;
+        if (!context_ && !retry_) connect();
+    }
+
+private:
+    void connect() {
+        context_ = pa_context_new(pa_glib_mainloop_get_api(loop_), "navigatorvlm-lines");
+        if (!context_) return;
+        pa_context_set_state_callback(
+            context_, [](pa_context* c, void* self) { static_cast<LineWatch*>(self)->stateChanged(c); },
+            this);
+        pa_context_set_subscribe_callback(
+            context_,
+            [](pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+                const bool newStream =
+                    (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT &&
+                    (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW;
+                if (!newStream) return;
+                if (pa_operation* op = pa_context_get_sink_input_info(
+                        c, index,
+                        [](pa_context* context, const pa_sink_input_info* info, int eol, void* watch) {
+                            if (!eol && info) static_cast<LineWatch*>(watch)->appeared(context, *info);
+                        },
+                        self))
+                    pa_operation_unref(op);
+            },
+            this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) retryLater();
+    }
+
+    void stateChanged(pa_context* c) {
+        const pa_context_state_t state = pa_context_get_state(c);
+        if (state == PA_CONTEXT_READY) {
+            if (pa_operation* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr))
+                pa_operation_unref(op);
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            // Not from inside the library's own call: the context is let go from the main loop.
+            if (!retry_)
+                retry_ = g_idle_add(
+                    +[](gpointer self) -> gboolean {
+                        auto* watch = static_cast<LineWatch*>(self);
+                        watch->retry_ = 0;
+                        watch->retryLater();
+                        return G_SOURCE_REMOVE;
+                    },
+                    this);
+        }
+    }
+
+    void retryLater() {
+        disconnect();
+        retry_ = g_timeout_add_seconds(
+            3,
+            +[](gpointer self) -> gboolean {
+                auto* watch = static_cast<LineWatch*>(self);
+                watch->retry_ = 0;
+                watch->connect();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    void appeared(pa_context* c, const pa_sink_input_info& info) {
+        const std::optional<MixerLine> line = lineOf(info);
+        if (!line) return;
+        const auto kept = kept_.find(*line);
+        if (kept == kept_.end()) return;
+        const pa_cvolume cv = spread(kept->second, info.channel_map);
+        if (pa_operation* op = pa_context_set_sink_input_volume(c, info.index, &cv, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    void disconnect() {
+        if (!context_) return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    pa_glib_mainloop* loop_;
+    pa_context* context_ = nullptr;
+    guint retry_ = 0;
+    std::map<MixerLine, ChannelVolumes> kept_;
+};
+
 struct SinkState {
     bool found = false;
     pa_cvolume volume{};
@@ -129,6 +245,8 @@ class PulseMixer final : public SystemMixer {
 public:
     PulseMixer() : loop_(pa_mainloop_new()) {}
     ~PulseMixer() override {
+        watch_.reset();
+        if (glibLoop_) pa_glib_mainloop_free(glibLoop_);
         disconnect();
         pa_mainloop_free(loop_);
     }
@@ -180,13 +298,8 @@ public:
                     return;
                 }
                 if (!info) return;
-                const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-                if (!pid || !ourProcess(static_cast<pid_t>(std::atoi(pid)))) return;
-                const char* name = pa_proplist_gets(info->proplist, PA_PROP_MEDIA_NAME);
-                const bool cd =
-                    name && name == kCdAudioStreamName && static_cast<pid_t>(std::atoi(pid)) == getpid();
-                l->lines->push_back(
-                    {info->index, info->channel_map, cd ? MixerLine::CompactDisc : MixerLine::WaveOut});
+                if (const std::optional<MixerLine> type = lineOf(*info))
+                    l->lines->push_back({info->index, info->channel_map, *type});
             },
             &listing);
         if (!finish(op, [&] { return listed; })) return false;
@@ -200,6 +313,14 @@ public:
                   all;
         }
         return all;
+    }
+
+    void KeepNewLinesAt(MixerLine line, ChannelVolumes volumes) override {
+        if (!watch_) {
+            glibLoop_ = pa_glib_mainloop_new(g_main_context_get_thread_default());
+            watch_ = std::make_unique<LineWatch>(glibLoop_);
+        }
+        watch_->keep(line, volumes);
     }
 
 private:
@@ -299,6 +420,8 @@ private:
 
     pa_mainloop* loop_;
     pa_context* context_ = nullptr;
+    pa_glib_mainloop* glibLoop_ = nullptr;
+    std::unique_ptr<LineWatch> watch_;
 };
 
 }  // namespace

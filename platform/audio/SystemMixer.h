@@ -38,6 +38,10 @@ public:
     // Sets every source line of that type; true when there is a server, whether or not such a line
     // is playing now.
     virtual bool SetLineVolume(MixerLine line, ChannelVolumes volumes) = 0;
+    // From now on every source line of that type is set to these volumes as it appears: the program's
+    // streams come and go with what it plays, so a setting made once would find none of them. Heard
+    // through the GLib main loop of the thread that asks.
+    virtual void KeepNewLinesAt(MixerLine line, ChannelVolumes volumes) = 0;
 };
 
 // The mixer of the PulseAudio server the program's environment names (or the user's own). It never

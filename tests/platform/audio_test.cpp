@@ -1,6 +1,7 @@
 // The system mixer and the CD device's playback, on the tests' own sound server: what is played is
 // recorded from its null sink and compared with the disc image's bytes.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -121,6 +122,42 @@ TEST(SystemMixer, TheCompactDiscLineIsTheCdPlayersStreamOnly) {
     EXPECT_EQ(volumeOf("other"), "46%");  // 30000 of 65536, as it was started
     ASSERT_TRUE(mixer->SetLineVolume(MixerLine::WaveOut, {65535, 65535}));
     EXPECT_EQ(volumeOf("Compact disc"), "50%");
+    EXPECT_EQ(volumeOf("other"), "46%");
+}
+
+// At start-up the program plays nothing; the volume it keeps for a line reaches the streams that
+// start later, and only its own.
+TEST(SystemMixer, ALineKeptAtAVolumeGetsItAsItsStreamsAppear) {
+    fullOutput();
+    auto mixer = makePulseMixer();
+    mixer->KeepNewLinesAt(MixerLine::CompactDisc, {32768, 32768});
+    const auto pumpFor = [](std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    pumpFor(300ms);  // heard from the server
+    const std::string other =
+        output("pacat --raw --volume=30000 --stream-name=other /dev/zero >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(other.empty());
+    struct Ender {
+        pid_t pid;
+        ~Ender() { ::kill(pid, SIGTERM); }
+    } ender{static_cast<pid_t>(std::stoi(other))};
+    for (int round = 0; round < 2; ++round) {
+        ThreeTrackDisc disc;
+        ASSERT_TRUE(disc.device->PlayRange(4000, 10000)) << disc.device->ErrorMessage();
+        ASSERT_TRUE(waitFor([&] {
+            pumpFor(20ms);
+            return volumeOf("Compact disc") == "50%";
+        })) << volumeOf("Compact disc");
+        disc.device->Stop();
+    }
+    ASSERT_TRUE(waitFor([&] { return !volumeOf("other").empty(); }));
+    pumpFor(100ms);
     EXPECT_EQ(volumeOf("other"), "46%");
 }
 

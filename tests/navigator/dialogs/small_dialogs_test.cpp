@@ -70,6 +70,8 @@ TEST_F(SmallDialogs, TheAboutBoxOpensTheHomePageAndAMailToTheWebmaster) {
     about.writeToWebmaster();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://velmo.example/", "mailto:webmaster@velmo.example"}));
     EXPECT_EQ(about.get_title(), "A propos");
+    EXPECT_EQ(about.versionText(), "Version ");  // no installation recorded one
+    EXPECT_EQ(TAboutBox({}, "", "", {}, "2.1.0.7").versionText(), "Version 2.1.0.7");
     whenShown(about, [&] { about.response(Gtk::RESPONSE_CANCEL); });
     EXPECT_EQ(about.run(), Gtk::RESPONSE_CANCEL);
 }
