@@ -935,7 +935,7 @@ router.define("picture", {
 router.define("chooser", {
   title: function (params) {
     return (params.purpose === "load" ? T.chooseList : params.purpose === "save" ? T.chooseSaveFolder
-            : params.purpose === "settings" ? T.folderList[params.kind] : "") +
+            : T.folderList[params.kind] || "") +
            " › " + shownPath(params.path);
   },
   render: function (main, params, saved) {
