@@ -112,6 +112,7 @@ var cd = (function () {
       var now = labelOf(drive);
       if (now === label) return;
       if (label && (state !== "2" || track)) stop();
+      tracks = [];
       unwatch();
       gone();
     }, 2000);

@@ -5,6 +5,7 @@
 var router = (function () {
   var screens = {};
   var main = document.getElementById("screen");
+  var overlay = document.getElementById("overlay");
   var crumbs = document.getElementById("crumbs");
   var current = { name: "", params: {}, screen: null };
 
@@ -42,7 +43,9 @@ var router = (function () {
     }) : null;
     if (named) ui.highlight.set(named);
     else if (index >= 0) ui.highlight.set(all[index]);
-    else if (!ui.highlight.get() || !main.contains(ui.highlight.get())) ui.highlight.set(all[all.length > 1 && all[0] === backButton ? 1 : 0]);
+    else if (!ui.highlight.get() || !(main.contains(ui.highlight.get()) || overlay.contains(ui.highlight.get()))) {
+      ui.highlight.set(all[all.length > 1 && all[0] === backButton ? 1 : 0]);
+    }
   }
 
   // What to come back to: the lit element and the screen's own place (a list's page).

@@ -379,10 +379,11 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\folder",
                                   "MusicPath"),
               "C:\\music\\");
-    // "Rechercher maintenant" searches every listed folder.
+    // Added, the folder was searched at once; "Rechercher maintenant" searches every listed folder again.
+    EXPECT_EQ(count("delphi_MBAddAudio.end"), 1);
     choose("Rechercher maintenant");
     ASSERT_TRUE(
-        waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 1; }, 20s));
+        waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 2; }, 20s));
     // Emptying takes a second OK on the same button: the highlight leaving it disarms it.
     choose("Vider la musique");
     EXPECT_EQ(lit(), "Appuyez encore sur OK pour vider");
