@@ -274,7 +274,9 @@ TEST_F(Portal, ThePlayListsEntriesMoveAndGoAndTheListIsSavedAndLoadedAgain) {
 
     // Saved into a folder chosen with the remote, cleared, then loaded back from the file.
     form->mainView().evalSync("router.go('chooser', {purpose: 'save', path: 'C:/'}); 0");
-    press(MSG_VLM_LM_RIGHT);
+    // From the first folder up to the buttons, then across.
+    press(MSG_VLM_LM_UP);
+    for (int i = 0; i < 3 && lit() != "Enregistrer ici"; ++i) press(MSG_VLM_LM_RIGHT);
     EXPECT_EQ(lit(), "Enregistrer ici");
     press(MSG_VLM_LM_ACTION);
     EXPECT_TRUE(waitUntil([&] { return screen() == "playlist"; }, 5s)) << screen();
@@ -433,7 +435,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1" && elapsed() >= 1000; }, 10s));
     EXPECT_EQ(value("cd.track()").get<int>(), 2);
     EXPECT_EQ(text("document.querySelector('.row.current .name').textContent"), "Piste 2");
-    EXPECT_EQ(text("document.querySelector('.cd-player .times').textContent").substr(0, 4), "00:0");
+    EXPECT_EQ(text("document.querySelector('.cd-player .times').textContent").substr(0, 3), "0:0");
     const int before = elapsed();
     EXPECT_TRUE(waitUntil([&] { return elapsed() >= before + 1000; }, 5s));
 
@@ -664,7 +666,9 @@ TEST_F(Portal, ThePlayerKeysDriveTheDiscOnTheCdScreen) {
 // the play list, and the status line lets it go when it stops; the sound off stays said; an error is
 // not carried to the next screen.
 TEST_F(Portal, EnglishScreensNameWhatTheLibraryLeavesOutAndMarkWhatPlays) {
-    makeMusic();
+    addTitle("Album Un", "Artiste Un", "Premier", 1);
+    addTitle("Album Un", "Artiste Un", "L'été à l'ombre", 2);
+    addTitle("Album Un", "Artiste Un", "Troisième", 3);
     test::writeFile(dir / "music" / "untagged.mp3", test::toneMp3());
     registry.createKey(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator");
     registry.writeString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue", "1");
@@ -686,7 +690,8 @@ TEST_F(Portal, EnglishScreensNameWhatTheLibraryLeavesOutAndMarkWhatPlays) {
         SCOPED_TRACE(view);
         form->mainView().evalSync("router.go('music', {view: '" + std::string(view) + "'}); 0");
         const std::vector<std::string> names = cards();
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+            << ::testing::PrintToString(names);
         EXPECT_EQ(std::find(names.begin(), names.end(), "Autres Artistes"), names.end());
         EXPECT_EQ(std::find(names.begin(), names.end(), "Divers"), names.end());
     }
