@@ -115,10 +115,14 @@ var ui = (function () {
       });
     }
 
+    // A list longer than its box (Settings with many folders) brings the lit element into view.
     function set(e) {
       if (current) current.classList.remove("focus");
       current = e || null;
-      if (current) current.classList.add("focus");
+      if (current) {
+        current.classList.add("focus");
+        current.scrollIntoView({ block: "nearest", inline: "nearest" });
+      }
     }
 
     function get() {
