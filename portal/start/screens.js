@@ -1040,9 +1040,14 @@ var settings = (function () {
   }
   // "langue" 1 is English, anything else French.
   function english() { return nav.system.registry(MACHINE, NAVIGATOR, "langue") === "1"; }
+  // What stays drawn across screens speaks the new language too.
   function useLanguage(toEnglish) {
     T = toEnglish ? vlmTexts.en : vlmTexts.fr;
     document.documentElement.lang = toEnglish ? "en" : "fr";
+    document.getElementById("gotoBanner").textContent = T.banner;
+    document.getElementById("toggleBanner").textContent = T.toggleBanner;
+    var mark = document.getElementById("muteMark");
+    if (mark) ui.showMuted(!mark.hidden);
   }
   function setLanguage(toEnglish) {
     if (!nav.system.setRegistry(MACHINE, NAVIGATOR, "langue", "REG_SZ", toEnglish ? "1" : "5")) {

@@ -462,6 +462,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
         waitUntil([&] { return message() == "Aucun disque dans le lecteur D: — insérez un CD audio."; }, 10s))
         << message();
     EXPECT_EQ(value("cd.track()").get<int>(), 0);
+    EXPECT_EQ(status(), "");  // no track is said to play from a disc that is gone
 }
 
 // What the CD screen says of a machine without a CD drive, and of a drive that has no audio CD in it.
