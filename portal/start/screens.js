@@ -961,9 +961,8 @@ router.define("chooser", {
     }
     if (here && params.purpose === "scan") {
       buttons.push(ui.button(T.addThisFolder, function () {
-        scanner.run(params.kind, params.path, function () {
-          router.go(params.kind === "Audio" ? "music" : params.kind === "Video" ? "videos" : "pictures", {});
-        });
+        // Back to the screen that offered the search, drawn anew with what was found.
+        scanner.run(params.kind, params.path, leave);
       }));
     }
     if (here && params.purpose === "save") {

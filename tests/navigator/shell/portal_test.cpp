@@ -784,6 +784,27 @@ TEST_F(Portal, AFolderAddedInSettingsIsSearchedAtOnceAndListed) {
     EXPECT_NE(status(), "Pris en compte au prochain démarrage.");
 }
 
+// An empty Music screen's own search: the folder chosen is searched, and Music comes back with it, one
+// step back from where it was opened.
+TEST_F(Portal, AFolderChosenFromAnEmptyScreenIsSearchedAndTheScreenComesBack) {
+    addTitle("Album Neuf", "Artiste Neuf", "Neuf", 1);
+    start();
+    form->mainView().evalSync("router.go('music', {}); 0");
+    choose("Choisir un autre dossier");
+    ASSERT_EQ(screen(), "chooser");
+    form->mainView().evalSync("router.replace('chooser', {purpose: 'scan', kind: 'Audio', path: 'C:/'}); 0");
+    choose("music");
+    EXPECT_EQ(lit(), "Album Neuf");
+    press(MSG_VLM_LM_UP);
+    for (int i = 0; i < 3 && lit() != "Ajouter ce dossier"; ++i) press(MSG_VLM_LM_RIGHT);
+    ASSERT_EQ(lit(), "Ajouter ce dossier");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "music" && !cards().empty(); }, 20s)) << screen();
+    EXPECT_EQ(cards(), std::vector<std::string>{"Artiste Neuf"});
+    press(MSG_VLM_LM_BACK);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "home"; }, 5s)) << screen();
+}
+
 // A picture folder in the order its pictures are numbered; a picture that cannot be shown says so on the
 // screen; the name under a picture is always that of the picture shown, a large one included.
 TEST_F(Portal, PicturesComeInTheOrderOfTheirNumbersAndOneThatCannotBeShownSaysSo) {
