@@ -20,7 +20,7 @@ var cd = (function () {
     radio.stop();
     track = n;
     position = null;
-    ui.say(T.cdAudio + " \u2014 " + T.track(n));
+    ui.say(T.cdAudio + " \u2014 " + T.track(n), false, "cd");
     nav.cd.playTrack(n);
     changed();
     return true;
@@ -55,12 +55,43 @@ var cd = (function () {
     return true;
   }
 
+  // A track asked for is stopped too: the player may not have said yet that it plays.
   function stop() {
-    if (state !== "2") nav.cd.stop();
+    if (state !== "2" || track) nav.cd.stop();
     state = "2";
     track = 0;
     position = null;
+    ui.unsay("cd");
     changed();
+  }
+
+  // The remote's player keys on the disc; null for a key the disc has no use for.
+  function key(name) {
+    if (!tracks.length) return null;
+    if (name === "play") {
+      if (state === "3") nav.cd.pause();
+      else if (state !== "1" && !track) {
+        var lit = ui.highlight.get();
+        playTrack(lit && lit.vlmTrack ? lit.vlmTrack : 1);
+      }
+      return true;
+    }
+    if (name === "pause") {
+      if (!track && state === "2") {
+        ui.say(T.cdStopped);
+        return false;
+      }
+      nav.cd.pause();
+      return true;
+    }
+    if (name === "stop") {
+      stop();
+      return true;
+    }
+    if (name === "next" || name === "previous") return name === "next" ? playTrack((track || 0) + 1)
+                                                                        : playTrack(Math.max(1, (track || 1) - 1));
+    if (name === "forward" || name === "rewind") return seek(name === "forward" ? CD_SEEK_SECONDS : -CD_SEEK_SECONDS);
+    return null;
   }
 
   // Seconds forward (or back, when negative) in the track playing.
@@ -80,7 +111,8 @@ var cd = (function () {
     watch = setInterval(function () {
       var now = labelOf(drive);
       if (now === label) return;
-      if (label && state !== "2") stop();
+      if (label && (state !== "2" || track)) stop();
+      tracks = [];
       unwatch();
       gone();
     }, 2000);
@@ -104,7 +136,7 @@ var cd = (function () {
       tracks = rows;
       if (track > rows.length) stop();
     },
-    playTrack: playTrack, togglePause: togglePause, stop: stop, seek: seek,
+    playTrack: playTrack, togglePause: togglePause, stop: stop, seek: seek, key: key,
     next: function () { return playTrack((track || 0) + 1); },
     previous: function () { return playTrack(Math.max(1, (track || 1) - 1)); },
     stateChanged: stateChanged, positionChanged: positionChanged, labelOf: labelOf,
@@ -172,9 +204,10 @@ router.define("cd", {
     var rows = cd.tracks().map(function (row, i) {
       var n = i + 1;
       var line = ui.focusable(ui.el("div", "row"), function () { cd.playTrack(n); });
+      line.vlmTrack = n;
       line.appendChild(ui.el("div", "number", String(n)));
       line.appendChild(ui.el("div", "name", T.track(n)));
-      line.appendChild(ui.el("div", "time", row.DURATION || ""));
+      line.appendChild(ui.el("div", "time", ui.mediaTime(row.DURATION)));
       list.appendChild(line);
       return line;
     });
@@ -203,7 +236,7 @@ router.define("cd", {
       var n = cd.track(), p = cd.position(), s = cd.state();
       rows.forEach(function (r, i) { r.classList.toggle("current", i + 1 === n); });
       what.textContent = n ? T.track(n) + " \u2014 " + T.cdState[s] : T.cdStopped;
-      times.textContent = p ? p.elapsed + " / " + p.length : "";
+      times.textContent = p ? ui.time(p.elapsedMs / 1000) + " / " + ui.time(p.lengthMs / 1000) : "";
       fill.style.width = p && p.lengthMs > 0 ? (p.elapsedMs / p.lengthMs * 100).toFixed(2) + "%" : "0";
       toggle.lastChild.textContent = s === "1" ? T.pause : T.play;
       toggle.firstChild.outerHTML = s === "1" ? ICONS.pause : ICONS.play;
@@ -327,7 +360,7 @@ var radio = (function () {
     var started = audio.play();
     if (started && started.catch) started.catch(function () {});
     waiting = setTimeout(fail, STALL_MS);
-    ui.say(T.radioTuning(station.name));
+    ui.say(T.radioTuning(station.name), false, "radio");
     changed();
   }
   function stop() {
@@ -335,6 +368,7 @@ var radio = (function () {
     waiting = null;
     if (!playing) return;
     playing = null;
+    ui.unsay("radio");
     audio.pause();
     audio.removeAttribute("src");
     audio.load();
@@ -343,7 +377,7 @@ var radio = (function () {
   audio.addEventListener("playing", function () {
     clearTimeout(waiting);
     waiting = null;
-    if (playing) ui.say(T.radioOn(playing.name));
+    if (playing) ui.say(T.radioOn(playing.name), false, "radio");
     changed();
   });
   audio.addEventListener("error", function () { if (playing) fail(); });

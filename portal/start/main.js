@@ -62,9 +62,15 @@ var vlmHome = (function () {
     ui.showVolume(volume === null ? 0 : volume, muted);
   }
 
-  // The player keys: the full-screen video when one plays, else the music.
+  // The player keys act on what the screen shows: the full-screen video when one plays, the disc on the
+  // CD screen (or while it plays and no music does), else the music.
   function playerKey(name) {
+    ui.keyPressed();
     if (player.video.playing()) return player.video.command(name);
+    if (router.current().name === "cd" || (cd.state() !== "2" && !player.active())) {
+      var handled = cd.key(name);
+      if (handled !== null) return handled;
+    }
     var done = false;
     if (name === "play") done = player.resume();
     else if (name === "pause") done = player.togglePause();

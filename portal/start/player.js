@@ -50,7 +50,7 @@ var player = (function () {
     audio.src = url;
     var started = audio.play();
     if (started && started.catch) started.catch(function () {});
-    ui.say(T.playing(name(entry)));
+    ui.say(T.playing(name(entry)), false, "playing");
     changed();
     return true;
   }
@@ -75,6 +75,7 @@ var player = (function () {
     audio.removeAttribute("src");
     audio.load();
     index = -1;
+    ui.unsay("playing");
     changed();
   }
 
@@ -148,36 +149,134 @@ var player = (function () {
     if (entry && audio.getAttribute("src")) cannotPlay(entry);
   });
 
-  // Full-screen video, over every screen; the same keys drive it.
+  // Where each video was left, kept in the navigator's settings through the page interface: the last
+  // few videos only, most recent first, one value each ("seconds|path").
+  var resumes = (function () {
+    var USER = "HKEY_CURRENT_USER", KEY = "\\Software\\Velmo.tv\\Navigator", MAX = 20;
+    function all() {
+      var out = [];
+      for (var n = 1; n <= MAX; n++) {
+        var v = nav.system.registry(USER, KEY, "VideoResume" + n);
+        var bar = v.indexOf("|");
+        if (!v) break;
+        if (bar > 0) out.push({ at: parseInt(v.substring(0, bar), 10) || 0, path: v.substring(bar + 1) });
+      }
+      return out;
+    }
+    function write(list) {
+      for (var n = 1; n <= MAX; n++) {
+        var e = list[n - 1];
+        nav.system.setRegistry(USER, KEY, "VideoResume" + n, "REG_SZ", e ? e.at + "|" + e.path : "");
+        if (!e) break;
+      }
+    }
+    function others(path) { return all().filter(function (e) { return e.path !== path; }); }
+    return {
+      at: function (path) {
+        var e = all().find(function (x) { return x.path === path; });
+        return e ? e.at : 0;
+      },
+      keep: function (path, seconds) { write([{ at: Math.floor(seconds), path: path }].concat(others(path)).slice(0, MAX)); },
+      forget: function (path) {
+        var list = all();
+        if (list.some(function (e) { return e.path === path; })) write(others(path));
+      }
+    };
+  })();
+  // Not worth asking about the first seconds of a video, nor its last ones (its credits).
+  var RESUME_FROM_SECONDS = 30;
+  var RESUME_BEFORE_END_SECONDS = 30;
+
+  // Full-screen video, over every screen; the same keys drive it. Paused, or with Info, its name and a
+  // time bar show over it.
   var video = (function () {
     var overlay = document.getElementById("overlay");
     var element = null;
-    var caption = null;
+    var panel = null, caption = null, fill = null, times = null;
+    var question = null;
+    var details = false;
+    var started = false;
+    var file = "";
     var onClose = null;
+
+    function drawPanel() {
+      if (!element) return;
+      var d = element.duration, t = element.currentTime;
+      panel.hidden = !!question || !(details || element.paused);
+      times.textContent = ui.time(t) + " / " + ui.time(d);
+      fill.style.width = isFinite(d) && d > 0 ? (t / d * 100).toFixed(2) + "%" : "0";
+    }
+
+    function start(at) {
+      if (question) question.remove();
+      question = null;
+      started = true;
+      var play = function () {
+        if (at > 0) element.currentTime = at;
+        element.play().catch(function () {});
+      };
+      if (element.readyState >= 1 || !at) play();
+      else element.addEventListener("loadedmetadata", play, { once: true });
+      drawPanel();
+    }
+
+    // "Resume at 12:30?", answered with Left or Right and OK; Back is no.
+    function ask(at) {
+      question = ui.el("div", "question");
+      question.appendChild(ui.el("div", "message", T.resumeAt(ui.time(at))));
+      var yes = ui.button(T.resume, function () { start(at); }, ICONS.play);
+      question.appendChild(ui.bar([yes, ui.button(T.fromStart, function () { start(0); })]));
+      overlay.appendChild(question);
+      ui.highlight.set(yes);
+    }
 
     function open(path, title, closed) {
       if (active()) audio.pause();
       close();
       onClose = closed;
+      file = path;
+      started = false;
+      details = false;
       element = document.createElement("video");
       var url = nav.playableUrl(path);
       if (url) element.src = url;
       else setTimeout(function () { ui.say(T.cannotPlay(title), true); }, 0);
       element.addEventListener("error", function () { ui.say(T.cannotPlay(title), true); });
-      element.addEventListener("ended", function () { if (onClose) onClose(); });
-      caption = ui.el("div", "caption", title);
+      element.addEventListener("ended", function () {
+        resumes.forget(file);
+        started = false;
+        if (onClose) onClose();
+      });
+      ["timeupdate", "pause", "play", "durationchange"].forEach(function (e) { element.addEventListener(e, drawPanel); });
+      panel = ui.el("div", "caption");
+      caption = ui.el("div", "title", title);
+      var track = ui.el("div", "progress");
+      fill = ui.el("div");
+      track.appendChild(fill);
+      times = ui.el("div", "times");
+      panel.appendChild(caption);
+      panel.appendChild(track);
+      panel.appendChild(times);
       overlay.textContent = "";
       overlay.appendChild(element);
-      overlay.appendChild(caption);
+      overlay.appendChild(panel);
       overlay.hidden = false;
-      element.play().catch(function () {});
+      var at = url ? resumes.at(path) : 0;
+      if (at > 0) ask(at);
+      else start(0);
     }
     function close() {
       if (!element) return;
+      if (started) {
+        var t = element.currentTime, d = element.duration;
+        if (t >= RESUME_FROM_SECONDS && !(isFinite(d) && d - t < RESUME_BEFORE_END_SECONDS)) resumes.keep(file, t);
+        else resumes.forget(file);
+      }
       element.pause();
       element.removeAttribute("src");
       element.load();
       element = null;
+      question = null;
       overlay.textContent = "";
       overlay.hidden = true;
     }
@@ -188,6 +287,11 @@ var player = (function () {
     function playing() { return element !== null; }
     function command(name) {
       if (!element) return false;
+      if (question) {
+        // Until the question is answered the video waits: Stop leaves, the other keys wait too.
+        if (name === "stop") stop();
+        return true;
+      }
       if (name === "play") element.play().catch(function () {});
       else if (name === "pause" || name === "toggle") {
         if (element.paused) element.play().catch(function () {});
@@ -198,10 +302,20 @@ var player = (function () {
           element.currentTime = Math.max(0, Math.min(element.duration - 0.5, element.currentTime + step));
         }
       } else if (name === "stop") stop();
-      else if (name === "info") caption.hidden = !caption.hidden;
+      else if (name === "info") details = !details;
+      drawPanel();
       return true;
     }
-    return { open: open, close: close, stop: stop, playing: playing, command: command };
+    // The question's own keys: Left and Right choose, OK answers, Back says no.
+    function asking() { return question !== null; }
+    function answer(key) {
+      if (!question) return false;
+      if (key === "left" || key === "right") ui.highlight.move(key);
+      else if (key === "ok") ui.highlight.activate();
+      else if (key === "back") start(0);
+      return true;
+    }
+    return { open: open, close: close, stop: stop, playing: playing, command: command, asking: asking, answer: answer };
   })();
 
   return {

@@ -5,6 +5,7 @@
 var router = (function () {
   var screens = {};
   var main = document.getElementById("screen");
+  var overlay = document.getElementById("overlay");
   var crumbs = document.getElementById("crumbs");
   var current = { name: "", params: {}, screen: null };
 
@@ -15,9 +16,10 @@ var router = (function () {
     return Array.prototype.indexOf.call(all, e);
   }
 
-  function show(name, params, saved) {
+  function show(name, params, saved, again) {
     var screen = screens[name] || screens.home;
     if (current.screen && current.screen.leave) current.screen.leave();
+    if (!again) ui.screenChanged();
     current = { name: name, params: params || {}, screen: screen };
     document.body.className = name;
     screen.paged = null;
@@ -35,8 +37,15 @@ var router = (function () {
     screen.render(main, current.params, saved || {});
     var all = main.querySelectorAll(".focusable");
     var index = saved && saved.focus >= 0 && saved.focus < all.length ? saved.focus : -1;
-    if (index >= 0) ui.highlight.set(all[index]);
-    else if (!ui.highlight.get() || !main.contains(ui.highlight.get())) ui.highlight.set(all[all.length > 1 && all[0] === backButton ? 1 : 0]);
+    // An element that names itself is found again by its name: buttons may have come before it since.
+    var named = saved && saved.focusKey ? Array.prototype.find.call(all, function (e) {
+      return e.vlmKey === saved.focusKey;
+    }) : null;
+    if (named) ui.highlight.set(named);
+    else if (index >= 0) ui.highlight.set(all[index]);
+    else if (!ui.highlight.get() || !(main.contains(ui.highlight.get()) || overlay.contains(ui.highlight.get()))) {
+      ui.highlight.set(all[all.length > 1 && all[0] === backButton ? 1 : 0]);
+    }
   }
 
   // What to come back to: the lit element and the screen's own place (a list's page).
@@ -49,6 +58,7 @@ var router = (function () {
   function remember() {
     var saved = saveOf(current.screen);
     saved.focus = focusIndexOf(ui.highlight.get());
+    saved.focusKey = ui.highlight.get() ? ui.highlight.get().vlmKey : undefined;
     history.replaceState({ name: current.name, params: current.params, saved: saved }, "", location.hash || "#home");
   }
 
@@ -65,7 +75,7 @@ var router = (function () {
     var saved = anew === true ? {} : saveOf(current.screen);
     if (anew !== true) saved.focus = focusIndexOf(ui.highlight.get());
     ui.highlight.set(null);
-    show(current.name, current.params, saved);
+    show(current.name, current.params, saved, true);
   }
 
   // Another form of the same screen in place of this one (no new step back), the highlight kept.
@@ -73,7 +83,7 @@ var router = (function () {
     var focus = focusIndexOf(ui.highlight.get());
     history.replaceState({ name: name, params: params }, "", "#" + name);
     ui.highlight.set(null);
-    show(name, params, { focus: focus });
+    show(name, params, { focus: focus }, name === current.name);
   }
 
   function back() { history.back(); }
@@ -94,6 +104,9 @@ var router = (function () {
   document.addEventListener("keydown", function (event) {
     if (event.key !== "BrowserBack") return;
     event.preventDefault();
+    ui.keyPressed();
+    // A question on the screen takes Back as its "no".
+    if (current.screen && current.screen.back && current.screen.back()) return;
     if (current.name && current.name !== "home") back();
   });
 
@@ -107,6 +120,7 @@ var router = (function () {
   }
 
   function move(dir) {
+    ui.keyPressed();
     var screen = current.screen;
     if (screen && screen.before && screen.before(dir)) return;
     if (screen && screen.paged && screen.paged.before(dir)) return;
@@ -117,6 +131,7 @@ var router = (function () {
   }
 
   function action() {
+    ui.keyPressed();
     var screen = current.screen;
     if (screen && screen.action && screen.action()) return;
     ui.highlight.activate();
@@ -169,20 +184,29 @@ PagedView.prototype.before = function (dir) {
   var e = ui.highlight.get();
   if (!e || !this.container.contains(e) || e.vlmIndex === undefined) return false;
   var n = this.pager.rows.length;
+  var grid = this.columns > 1;
   var row = Math.floor(e.vlmIndex / this.columns);
+  var column = e.vlmIndex % this.columns;
   var lastRow = Math.floor((n - 1) / this.columns);
   var first = -1;
-  if ((dir === "up" && row === 0) || (dir === "left" && this.columns > 1 && e.vlmIndex === 0)) {
-    if (!this.pager.hasPrevious()) return false;
+  if ((dir === "up" && row === 0) || (dir === "left" && grid && e.vlmIndex === 0)) {
+    if (!this.pager.hasPrevious()) return dir === "left";
     first = this.pager.previous();
-  } else if ((dir === "down" && row === lastRow) ||
-             (dir === "right" && this.columns > 1 && e.vlmIndex === n - 1)) {
-    if (!this.pager.hasNext()) return false;
+  } else if ((dir === "down" && row === lastRow) || (dir === "right" && grid && e.vlmIndex === n - 1)) {
+    if (!this.pager.hasNext()) return dir === "right";
     first = this.pager.next();
+  } else if (grid && ((dir === "left" && column === 0) || (dir === "right" && column === this.columns - 1))) {
+    // The ends of a row hold the highlight: the nearest thing beyond would be a button of the bar
+    // above, and the next OK would do what it does by mistake.
+    return true;
   } else {
     return false;
   }
   if (first < 0) return false;
+  // Up and Down keep the column, on the line of the first row not shown before.
+  if (grid && (dir === "up" || dir === "down")) {
+    first = Math.min(this.pager.rows.length - 1, Math.floor(first / this.columns) * this.columns + column);
+  }
   this.render(first, e.vlmPart);
   return true;
 };
@@ -318,6 +342,8 @@ var scanner = (function () {
       var ok = nav.library.scan(kind, folderOf(folder));
       progress(100);
       bar = null;
+      // A folder searched is one of the library's: Settings lists it, and "Search now" searches it again.
+      if (ok) settings.addFolder(kind, folderOf(folder));
       if (!ok) ui.say(T.scanFailed, true);
       else if (kind === "Audio") ui.say(T.scanned(nav.library.configure("ALBUM", "AUDIOFILE")));
       else ui.say(T.scannedFolders(nav.library.configure("DIRECTORY", kind === "Video" ? "VIDEOFILE" : "PICTUREFILE")));
@@ -421,16 +447,16 @@ router.define("music", {
       return nav.library.parents(view, "AUDIOFILE", PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       if (view === "ALBUM") {
-        return card(row.ALBUMNAME, "", function () {
+        return card(libraryName(row.ALBUMNAME), "", function () {
           router.go("album", { id: row.IDENT, name: row.ALBUMNAME });
         });
       }
       if (view === "GENRE") {
-        return card(row.GENRENAME, "", function () {
+        return card(libraryName(row.GENRENAME), "", function () {
           router.go("genre", { id: row.IDENT, name: row.GENRENAME });
         });
       }
-      return card(row.ARTISTNAME, "", function () {
+      return card(libraryName(row.ARTISTNAME), "", function () {
         router.go("artist", { id: row.IDENT, name: row.ARTISTNAME });
       });
     }, saved);
@@ -441,14 +467,17 @@ router.define("music", {
 
 function selectionScreen(dataKey, listOf) {
   return {
-    title: function (params) { return T.music + " › " + params.name; },
+    title: function (params) { return T.music + " › " + libraryName(params.name); },
     render: function (main, params, saved) {
       heading(main, [
         ui.button(T.playAll, function () { playSelection(dataKey, params.id); }, ICONS.play),
         ui.button(T.addToList, function () { addSelection(dataKey, params.id); })
       ]);
       listOf(main, this, params, saved);
-    }
+      this.update = function () { markPlaying(main); };
+      this.update();
+    },
+    leave: function () { this.update = null; }
   };
 }
 
@@ -456,7 +485,7 @@ router.define("artist", selectionScreen("ARTIST", function (main, screen, params
   libraryList(GRID, main, screen, function (anchor, offset) {
     return nav.library.folder("ARTIST", "AUDIOFILE", PAGE_SIZE, anchor, "ARTIST", params.id, "ALBUM", offset);
   }, function (row) {
-    return card(row.ALBUM, row.DURATION, function () {
+    return card(libraryName(row.ALBUM), ui.mediaTime(row.DURATION), function () {
       router.go("album", { id: row.ALBUMIDENT || row.IDENT, name: row.ALBUM });
     });
   }, saved);
@@ -466,23 +495,32 @@ router.define("genre", selectionScreen("GENRE", function (main, screen, params, 
   libraryList(GRID, main, screen, function (anchor, offset) {
     return nav.library.folder("GENRE", "AUDIOFILE", PAGE_SIZE, anchor, "GENRE", params.id, "ARTIST", offset);
   }, function (row) {
-    return card(row.ARTIST, "", function () {
+    return card(libraryName(row.ARTIST), "", function () {
       router.go("artist", { id: row.ARTISTIDENT || row.IDENT, name: row.ARTIST });
     });
   }, saved);
 }));
 
-// `time`: the duration shown (the row's own when not given).
-function titleLine(row, number, play, add, time) {
+// `playing(entry)` answers whether the row is the title the player is on.
+function titleLine(row, number, play, add, playing) {
   var line = ui.el("div", "line");
   var r = ui.focusable(ui.el("div", "row"), play);
   r.appendChild(ui.el("span", "number", number));
   r.appendChild(ui.el("span", "name", row.TITLE || ""));
-  r.appendChild(ui.el("span", "sub", row.ARTIST || ""));
-  r.appendChild(ui.el("span", "time", time !== undefined ? time : row.DURATION || ""));
+  r.appendChild(ui.el("span", "sub", libraryName(row.ARTIST)));
+  r.appendChild(ui.el("span", "time", ui.mediaTime(row.DURATION)));
+  r.vlmPlaying = playing;
   line.appendChild(r);
   if (add) line.appendChild(ui.focusable(ui.el("div", "small", "+"), add));
   return line;
+}
+
+// The title playing marked among the rows shown, as the player moves on.
+function markPlaying(main) {
+  var entry = player.current();
+  Array.prototype.forEach.call(main.querySelectorAll(".row"), function (r) {
+    if (r.vlmPlaying) r.classList.toggle("current", !!entry && r.vlmPlaying(entry));
+  });
 }
 
 router.define("album", selectionScreen("ALBUM", function (main, screen, params, saved) {
@@ -494,10 +532,22 @@ router.define("album", selectionScreen("ALBUM", function (main, screen, params, 
     }, function () {
       if (nav.library.addMedia(row.IDENT) > 0) ui.say(T.added(1));
       player.reload();
-    }, ui.mediaTime(row.DURATION));
+    }, function (entry) { return entry.MEDIAIDENT === row.IDENT; });
   }, saved);
   list.lightFirst(saved);
 }));
+
+// A path as the person reads it, in one form whatever form it came in: "C:\\Musique", a place by name.
+function shownPath(path) {
+  var p = String(path || "");
+  var place = T.places[p.toUpperCase()];
+  return place || folderOf(p);
+}
+
+// What a folder listing shows: not the hidden entries (".cache", ".config"), which no one chose.
+function visibleEntries(rows) {
+  return rows.filter(function (row) { return String(row.FILENAME || "").charAt(0) !== "."; });
+}
 
 // Folders of the disk, as the navigator lists them: the music of a folder plays in its order.
 function parentOf(path) {
@@ -523,27 +573,33 @@ function isFolderEntry(row) {
 
 // A folder listing drawn a page at a time from the whole listing (the navigator sends it whole).
 function directoryGrid(main, screen, rows, makeCard, saved) {
+  return libraryList(GRID, main, screen, pagesOf(rows), makeCard, saved);
+}
+
+// A list held whole, read a page at a time as the navigator's are: each row keyed by its place, its
+// own key kept as ROWIDENT.
+function pagesOf(rows) {
   var all = rows.map(function (row, i) {
     var copy = Object.assign({}, row);
+    copy.ROWIDENT = row.IDENT;
     copy.IDENT = String(i + 1);
     copy.PREVIOUS = i > 0 ? String(i) : "";
     copy.NEXT = i + 1 < rows.length ? String(i + 2) : "";
     return copy;
   });
-  var load = function (anchor, offset) {
+  return function (anchor, offset) {
     var start = anchor === "0" ? 0 : Math.max(0, parseInt(anchor, 10) - 1 + offset);
     start = Math.max(0, Math.min(start, all.length - PAGE_SIZE));
     return { total: all.length, rows: all.slice(start, start + PAGE_SIZE) };
   };
-  return libraryList(GRID, main, screen, load, makeCard, saved);
 }
 
 router.define("musicFolder", {
-  title: function (params) { return T.music + " › " + params.path; },
+  title: function (params) { return T.music + " › " + shownPath(params.path); },
   render: function (main, params, saved) {
-    var rows = nav.library.directory(params.path, "MUSIC");
+    var rows = visibleEntries(nav.library.directory(params.path, "MUSIC"));
     var up = parentOf(params.path);
-    var buttons = [ui.button("..", function () { router.go("musicFolder", { path: up }); })];
+    var buttons = [ui.button(T.parentFolder, function () { router.go("musicFolder", { path: up }); })];
     // Only a real folder can be added, not the list of drives or places.
     if (/^[A-Za-z]:/.test(params.path)) {
       buttons.push(ui.button(T.addThisFolder, function () {
@@ -607,9 +663,8 @@ router.define("playlist", {
         player.reload();
         player.playEntry(row.IDENT);
         router.refresh();
-      });
+      }, null, function (entry) { return entry.IDENT === row.IDENT; });
       var playing = player.current();
-      if (playing && playing.IDENT === row.IDENT) line.firstChild.classList.add("current");
       var changed = function () {
         player.reload();
         router.refresh();
@@ -629,7 +684,10 @@ router.define("playlist", {
       }));
       return line;
     }, saved);
-  }
+    this.update = function () { markPlaying(main); };
+    this.update();
+  },
+  leave: function () { this.update = null; }
 });
 
 router.define("nowPlaying", {
@@ -662,8 +720,8 @@ router.define("nowPlaying", {
     this.update = function () {
       var entry = player.current();
       title.textContent = entry ? player.name(entry) : T.nothingPlaying;
-      artist.textContent = entry ? entry.ARTIST || "" : "";
-      album.textContent = entry ? entry.ALBUM || "" : "";
+      artist.textContent = entry ? libraryName(entry.ARTIST) : "";
+      album.textContent = entry ? libraryName(entry.ALBUM) : "";
       var d = entry ? audio.duration : NaN;
       elapsed.textContent = entry ? ui.time(audio.currentTime) : "";
       total.textContent = entry ? ui.time(d) : "";
@@ -716,8 +774,10 @@ router.define("video", {
   render: function (main, params) {
     player.video.open(params.path, params.name, function () { router.back(); });
   },
-  action: function () { return player.video.command("toggle"); },
+  action: function () { return player.video.answer("ok") || player.video.command("toggle"); },
+  back: function () { return player.video.answer("back"); },
   before: function (dir) {
+    if (player.video.asking()) return player.video.answer(dir);
     if (dir === "left") return player.video.command("rewind");
     if (dir === "right") return player.video.command("forward");
     // Up or Down leave the video, as Back would.
@@ -746,21 +806,40 @@ router.define("pictures", {
 
 function pictureName(row) { return row.FILENAME.substring(row.FILENAME.lastIndexOf("/") + 1); }
 
+// A folder's pictures, whole, in the order a person numbers them ("Plage_3" before "Plage_15"): the
+// library sorts names letter by letter. Read once for the folder and its full-screen pictures.
+var pictureFolderRows = { id: null, rows: [] };
+function picturesOf(id, again) {
+  if (again || pictureFolderRows.id !== id) {
+    var query = function (nb) {
+      return nav.library.folder("DIRECTORY", "PICTUREFILE", nb, "0", "DIRECTORY", id, "", 0);
+    };
+    var total = query(1).total;
+    var rows = total > 0 ? query(total).rows : [];
+    rows.sort(function (a, b) { return ui.naturalCompare(pictureName(a), pictureName(b)); });
+    pictureFolderRows = { id: id, rows: rows };
+  }
+  return pictureFolderRows.rows;
+}
+
 router.define("pictureFolder", {
   title: function (params) { return T.pictures + " › " + params.name; },
   render: function (main, params, saved) {
     heading(main, [ui.button(T.slideshow, function () {
       router.go("picture", { id: params.id, name: params.name, ident: "0", slideshow: true });
     }, ICONS.play)]);
-    var list = libraryList(GRID, main, this, function (anchor, offset) {
-      return nav.library.folder("DIRECTORY", "PICTUREFILE", PAGE_SIZE, anchor, "DIRECTORY", params.id, "", offset);
-    }, function (row) {
+    var list = libraryList(GRID, main, this, pagesOf(picturesOf(params.id, !saved.key)), function (row) {
       var c = ui.focusable(ui.el("div", "card picture"), function () {
-        router.go("picture", { id: params.id, name: params.name, ident: row.IDENT, slideshow: false });
+        router.go("picture", { id: params.id, name: params.name, ident: row.ROWIDENT, slideshow: false });
       });
       var img = ui.el("img");
       img.loading = "lazy";
       img.alt = "";
+      img.addEventListener("error", function () {
+        img.remove();
+        c.classList.add("broken");
+        c.insertBefore(ui.el("div", "sub", T.unreadable), c.firstChild);
+      });
       img.src = nav.mediaUrl(row.FILENAME) + "?thumbnail";
       c.appendChild(img);
       c.appendChild(ui.el("div", "name", pictureName(row)));
@@ -778,33 +857,54 @@ router.define("picture", {
   render: function (main, params) {
     var self = this;
     var overlay = document.getElementById("overlay");
-    var pager = new ui.Pager(1, function (anchor, offset) {
-      return nav.library.folder("DIRECTORY", "PICTUREFILE", 1, anchor, "DIRECTORY", params.id, "", offset);
-    });
-    var d = pager.load(params.ident || "0", 0);
-    pager.rows = d.rows;
-    pager.total = d.total;
+    var rows = picturesOf(params.id);
+    var at = Math.max(0, rows.findIndex(function (row) { return row.IDENT === params.ident; }));
     var img = ui.el("img");
+    var broken = ui.el("div", "broken");
     var caption = ui.el("div", "caption");
+    broken.hidden = true;
     overlay.textContent = "";
     overlay.appendChild(img);
+    overlay.appendChild(broken);
     overlay.appendChild(caption);
     overlay.hidden = false;
-    function show() {
-      var row = pager.rows[0];
-      if (!row) return;
-      img.src = nav.mediaUrl(row.FILENAME);
+    var asked = 0;
+    // The picture and its name change together: the next one is read and decoded aside, then put in
+    // place of the one shown, so a large picture never sits under the name of the next. One that cannot
+    // be shown says so over the screen (the status line is under it).
+    function shown(row, next) {
+      if (next !== img) overlay.replaceChild(next, img);
+      img = next;
+      img.hidden = false;
+      broken.hidden = true;
       caption.textContent = pictureName(row);
       self.shown = row.IDENT;
     }
-    img.addEventListener("error", function () {
-      if (pager.rows[0]) ui.say(T.cannotPlay(pictureName(pager.rows[0])), true);
-    });
+    function failed(row) {
+      img.hidden = true;
+      broken.textContent = T.brokenPicture(pictureName(row));
+      broken.hidden = false;
+      caption.textContent = pictureName(row);
+      self.shown = row.IDENT;
+    }
+    function show() {
+      var row = rows[at];
+      if (!row) return;
+      var ask = ++asked;
+      var next = ui.el("img");
+      next.addEventListener("error", function () { if (ask === asked) failed(row); });
+      next.src = nav.mediaUrl(row.FILENAME);
+      // The first has nothing to wait behind.
+      if (!img.getAttribute("src")) shown(row, next);
+      next.decode().then(function () { if (ask === asked) shown(row, next); }, function () {
+        if (ask === asked) failed(row);
+      });
+    }
     this.step = function (forward) {
-      if (forward ? pager.next() < 0 : pager.previous() < 0) {
-        if (!forward) return false;
-        pager.first();  // the slideshow starts again from the first picture
-      }
+      if (!rows.length) return false;
+      if (forward) at = at + 1 < rows.length ? at + 1 : 0;  // the slideshow starts again from the first
+      else if (at > 0) at--;
+      else return false;
       show();
       return true;
     };
@@ -839,40 +939,44 @@ router.define("picture", {
 router.define("chooser", {
   title: function (params) {
     return (params.purpose === "load" ? T.chooseList : params.purpose === "save" ? T.chooseSaveFolder
-            : params.purpose === "settings" ? T.folderList[params.kind] : "") +
-           " › " + params.path;
+            : T.folderList[params.kind] || "") +
+           " › " + shownPath(params.path);
   },
   render: function (main, params, saved) {
     var filter = params.purpose === "scan" || params.purpose === "settings" ? MEDIA_KINDS[params.kind].filter
                                                                             : "PLAYLIST_FILE";
-    var rows = nav.library.directory(params.path, filter);
+    var rows = visibleEntries(nav.library.directory(params.path, filter));
     var up = parentOf(params.path);
     var here = /^[A-Za-z]:/.test(params.path);
-    var buttons = [ui.button("..", function () { router.go("chooser", Object.assign({}, params, { path: up })); })];
+    // Each folder opened is a step back; the steps taken are counted to leave them all at once.
+    var depth = params.depth || 0;
+    var open = function (path) { router.go("chooser", Object.assign({}, params, { path: path, depth: depth + 1 })); };
+    var leave = function () { history.go(-1 - depth); };
+    var buttons = [ui.button(T.parentFolder, function () { open(up); })];
     if (here && params.purpose === "settings") {
+      // Added, the folder is searched at once: its titles are in the library when Settings shows it.
       buttons.push(ui.button(T.addThisFolder, function () {
         settings.addFolder(params.kind, folderOf(params.path));
-        router.back();
+        scanner.run(params.kind, params.path, leave);
       }));
     }
     if (here && params.purpose === "scan") {
       buttons.push(ui.button(T.addThisFolder, function () {
-        scanner.run(params.kind, params.path, function () {
-          router.go(params.kind === "Audio" ? "music" : params.kind === "Video" ? "videos" : "pictures", {});
-        });
+        // Back to the screen that offered the search, drawn anew with what was found.
+        scanner.run(params.kind, params.path, leave);
       }));
     }
     if (here && params.purpose === "save") {
       buttons.push(ui.button(T.saveHere, function () {
         var now = new Date();
         var two = function (n) { return String(n).padStart(2, "0"); };
-        var name = "Liste " + now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) + " " +
+        var name = T.listFileName + " " + now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) + " " +
                    two(now.getHours()) + "h" + two(now.getMinutes()) + ".m3u";
         var file = folderOf(params.path) + "\\" + name;
         var answer = nav.library.savePlaylist(file.replace("\\\\", "\\"));
         if (answer === "0") ui.say(T.saved(name));
         else ui.say(T.listFailed, true);
-        router.back();
+        leave();
       }));
     }
     heading(main, buttons);
@@ -880,21 +984,18 @@ router.define("chooser", {
       emptyState(main, T.emptyFolder);
       return;
     }
-    directoryGrid(main, this, rows, function (row) {
-      if (isFolderEntry(row)) {
-        return card(entryName(row), "", function () {
-          router.go("chooser", Object.assign({}, params, { path: row.COMPLETENAME }));
-        });
-      }
+    var list = directoryGrid(main, this, rows, function (row) {
+      if (isFolderEntry(row)) return card(entryName(row), "", function () { open(row.COMPLETENAME); });
       return card(row.FILENAME, "", function () {
         if (params.purpose !== "load") return;
         var answer = nav.library.loadPlaylist(row.COMPLETENAME.replace(/\//g, "\\"));
         player.reload();
         if (answer === "0") ui.say(T.loaded);
         else ui.say(T.listFailed, true);
-        router.back();
+        leave();
       });
     }, saved);
+    list.lightFirst(saved);
   }
 });
 
@@ -939,9 +1040,14 @@ var settings = (function () {
   }
   // "langue" 1 is English, anything else French.
   function english() { return nav.system.registry(MACHINE, NAVIGATOR, "langue") === "1"; }
+  // What stays drawn across screens speaks the new language too.
   function useLanguage(toEnglish) {
     T = toEnglish ? vlmTexts.en : vlmTexts.fr;
     document.documentElement.lang = toEnglish ? "en" : "fr";
+    document.getElementById("gotoBanner").textContent = T.banner;
+    document.getElementById("toggleBanner").textContent = T.toggleBanner;
+    var mark = document.getElementById("muteMark");
+    if (mark) ui.showMuted(!mark.hidden);
   }
   function setLanguage(toEnglish) {
     if (!nav.system.setRegistry(MACHINE, NAVIGATOR, "langue", "REG_SZ", toEnglish ? "1" : "5")) {
@@ -986,12 +1092,14 @@ router.define("settings", {
   title: function () { return T.settings; },
   render: function (main) {
     var box = ui.el("div", "setting-rows");
-    function row(label, buttons) {
+    // `hint`: a line under the choices saying what the setting does, when its name does not.
+    function row(label, buttons, hint) {
       var line = ui.el("div", "row");
       line.appendChild(ui.el("div", "label", label));
       var choices = ui.el("div", "choices");
       buttons.forEach(function (b) { choices.appendChild(b); });
       line.appendChild(choices);
+      if (hint) line.appendChild(ui.el("div", "hint", hint));
       box.appendChild(line);
     }
     function choice(text, chosen, action) {
@@ -1003,9 +1111,11 @@ router.define("settings", {
       var buttons = settings.folders(kind).map(function (f) {
         return ui.button(T.removeFolder(f), function () { settings.removeFolder(kind, f); router.refresh(); });
       });
-      buttons.push(ui.button(T.addFolder, function () {
+      var add = ui.button(T.addFolder, function () {
         router.go("chooser", { purpose: "settings", kind: kind, path: userFolder(MEDIA_KINDS[kind].folder) || "DESKTOP" });
-      }));
+      });
+      add.vlmKey = "add" + kind;
+      buttons.push(add);
       row(T.folderList[kind], buttons);
     });
     // Emptying asks for a second OK on the same button, soon after and without the highlight leaving
@@ -1041,12 +1151,19 @@ router.define("settings", {
       choice(T.french, !english, function () { settings.setLanguage(false); router.refresh(); }),
       choice(T.english, english, function () { settings.setLanguage(true); router.refresh(); })
     ]);
-    [["focusOption", "FocusActive"], ["hotKeys", "HotKeyActive"]].forEach(function (o) {
+    // Only the options dialog reads FocusActive (its box of the same name): nothing in the navigator
+    // changes with it, at the next start or ever, so it says so rather than promise an effect.
+    [["focusOption", "FocusActive", T.focusOptionHint], ["hotKeys", "HotKeyActive"]].forEach(function (o) {
       var on = settings.flag(settings.NAVIG, o[1]);
+      var set = function (value) {
+        settings.setFlag(settings.NAVIG, o[1], value);
+        router.refresh();
+        if (!o[2]) ui.say(T.atNextStart);
+      };
       row(T[o[0]], [
-        choice(T.yes, on, function () { settings.setFlag(settings.NAVIG, o[1], true); router.refresh(); ui.say(T.atNextStart); }),
-        choice(T.no, !on, function () { settings.setFlag(settings.NAVIG, o[1], false); router.refresh(); ui.say(T.atNextStart); })
-      ]);
+        choice(T.yes, on, function () { set(true); }),
+        choice(T.no, !on, function () { set(false); })
+      ], o[2]);
     });
     row(T.sound, [
       ui.button(T.volumeDown, function () { vlmHome.changeVolume(-5); }),

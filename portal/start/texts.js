@@ -85,6 +85,14 @@ var vlmTexts = {
     typeAddress: "Taper une adresse", openPages: "Pages ouvertes",
     noTypedAddress: "Aucune adresse tapée pour l'instant : choisissez « Taper une adresse ».",
     internetHint: "La page s'ouvre dans un onglet. Pour revenir ici : la touche Accueil, ou Accueil dans le bandeau.",
+    otherArtists: "Autres Artistes", various: "Divers",
+    banner: "Bandeau", toggleBanner: "Afficher / masquer le bandeau",
+    places: { DESKTOP: "Bureau", WORKPLACE: "Ordinateur", MYDOCUMENT: "Mes documents" },
+    parentFolder: "\u2191 Dossier parent", listFileName: "Liste",
+    focusOptionHint: "Gardé pour la fenêtre Options : sans effet sur le navigateur.",
+    brokenPicture: function (name) { return "« " + name + " » ne peut pas s'afficher : le fichier est abîmé ou n'est pas une image."; },
+    resumeAt: function (t) { return "Reprendre à " + t + " ?"; },
+    resume: "Reprendre", fromStart: "Depuis le début", unreadable: "Illisible",
     days: ["dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"],
     months: ["janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
              "octobre", "novembre", "décembre"]
@@ -172,9 +180,25 @@ var vlmTexts = {
     typeAddress: "Type an address", openPages: "Open pages",
     noTypedAddress: "No typed addresses yet: choose “Type an address”.",
     internetHint: "The page opens in a tab. To come back here: the Home key, or Home on the banner.",
+    otherArtists: "Other artists", various: "Various",
+    banner: "Banner", toggleBanner: "Show / hide the banner",
+    places: { DESKTOP: "Desktop", WORKPLACE: "Computer", MYDOCUMENT: "My documents" },
+    parentFolder: "\u2191 Parent folder", listFileName: "Play list",
+    focusOptionHint: "Kept for the Options window: it changes nothing in the navigator.",
+    brokenPicture: function (name) { return "“" + name + "” cannot be shown: the file is damaged or is not a picture."; },
+    resumeAt: function (t) { return "Resume at " + t + "?"; },
+    resume: "Resume", fromStart: "From the start", unreadable: "Unreadable",
     days: ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"],
     months: ["January", "February", "March", "April", "May", "June", "July", "August", "September",
              "October", "November", "December"]
   }
 };
 var T = vlmTexts.fr;
+
+// What the library writes for tags a file leaves out is always French: shown in the person's language.
+function libraryName(value) {
+  var v = String(value || "");
+  if (v === vlmTexts.fr.otherArtists) return T.otherArtists;
+  if (v === vlmTexts.fr.various) return T.various;
+  return v;
+}

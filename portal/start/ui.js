@@ -36,9 +36,25 @@ var ui = (function () {
     return b;
   }
 
-  function say(text, isError) {
+  // The status line holds one message, with what it is about (`topic`) so that it goes once that no
+  // longer holds, and the key press it answered so that an error does not outlive it on a new screen.
+  var keyPresses = 0;
+  var said = { topic: "", key: 0 };
+  function say(text, isError, topic) {
     statusLine.textContent = text;
     statusLine.classList.toggle("error", !!isError);
+    said = { topic: topic || "", key: keyPresses };
+  }
+  function unsay(topic) {
+    if (said.topic !== topic) return;
+    statusLine.textContent = "";
+    statusLine.classList.remove("error");
+    said = { topic: "", key: keyPresses };
+  }
+  function keyPressed() { keyPresses++; }
+  // A new screen, reached by a later key than the error's: the error was about something else.
+  function screenChanged() {
+    if (statusLine.classList.contains("error") && said.key < keyPresses) say("", false);
   }
 
   // The volume for a moment, large, over whatever is shown.
@@ -51,7 +67,26 @@ var ui = (function () {
     box.hidden = false;
     clearTimeout(volumeTimer);
     volumeTimer = setTimeout(function () { box.hidden = true; }, 2500);
+    showMuted(muted);
   }
+
+  // While the sound is off a mark stays in the corner, over full-screen pictures and videos too: the
+  // moment the volume shows is easily missed from across the room.
+  function showMuted(muted) {
+    var mark = document.getElementById("muteMark");
+    if (!mark) {
+      mark = el("div", "", "");
+      mark.id = "muteMark";
+      document.body.appendChild(mark);
+    }
+    mark.innerHTML = '<svg viewBox="0 0 48 48"><path d="M8 18h8l10-8v28l-10-8H8z"/><path d="M33 18l10 12M43 18L33 30"/></svg>';
+    mark.appendChild(el("span", "", T.muted));
+    mark.hidden = !muted;
+  }
+
+  // Names as a person reads them: "Plage_3" before "Plage_15", capitals or not.
+  var collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
+  function naturalCompare(a, b) { return collator.compare(String(a || ""), String(b || "")); }
 
   // A library row's duration in its media form ("3:05", "45" for seconds alone, "00") as m:ss.
   function mediaTime(text) {
@@ -80,10 +115,14 @@ var ui = (function () {
       });
     }
 
+    // A list longer than its box (Settings with many folders) brings the lit element into view.
     function set(e) {
       if (current) current.classList.remove("focus");
       current = e || null;
-      if (current) current.classList.add("focus");
+      if (current) {
+        current.classList.add("focus");
+        current.scrollIntoView({ block: "nearest", inline: "nearest" });
+      }
     }
 
     function get() {
@@ -207,7 +246,9 @@ var ui = (function () {
   };
 
   return {
-    el: el, focusable: focusable, button: button, bar: bar, say: say, showVolume: showVolume, time: time, mediaTime: mediaTime,
+    el: el, focusable: focusable, button: button, bar: bar, say: say, unsay: unsay, keyPressed: keyPressed,
+    screenChanged: screenChanged, showVolume: showVolume, showMuted: showMuted, naturalCompare: naturalCompare,
+    time: time, mediaTime: mediaTime,
     highlight: highlight,
     Pager: Pager
   };

@@ -60,15 +60,15 @@ protected:
 
     // Pictures as a camera leaves them: JPEG files in a folder, each of one colour.
     void makePictures(const std::string& name, int count, int width, int height) {
-        const fs::path folder = dir / "photos" / name;
-        fs::create_directories(folder);
-        for (int n = 1; n <= count; ++n) {
-            GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-            gdk_pixbuf_fill(picture, 0x20406000u + static_cast<guint32>(n) * 0x30281000u);
-            ASSERT_TRUE(gdk_pixbuf_save(picture, (folder / ("photo" + std::to_string(n) + ".jpg")).c_str(),
-                                        "jpeg", nullptr, nullptr));
-            g_object_unref(picture);
-        }
+        for (int n = 1; n <= count; ++n)
+            makePicture(dir / "photos" / name / ("photo" + std::to_string(n) + ".jpg"), width, height, n);
+    }
+    void makePicture(const fs::path& file, int width, int height, int colour = 1) {
+        fs::create_directories(file.parent_path());
+        GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+        gdk_pixbuf_fill(picture, 0x20406000u + static_cast<guint32>(colour) * 0x30281000u);
+        ASSERT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "jpeg", nullptr, nullptr));
+        g_object_unref(picture);
     }
 
     void startWithMusic() {
@@ -102,6 +102,7 @@ protected:
         EXPECT_EQ(lit(), caption);
         press(MSG_VLM_LM_ACTION);
     }
+    std::string status() { return text("document.getElementById('status').textContent"); }
     std::string message() {
         return text("(e => e ? e.textContent : '')(document.querySelector('.empty .message'))");
     }
@@ -168,15 +169,17 @@ TEST_F(Portal, AlbumsComeTwentyToAPageWithTheirNamesExactly) {
     ASSERT_EQ(names.size(), 20u);
     EXPECT_EQ(names.front(), "Album Un");
     press(MSG_VLM_LM_DOWN);
-    EXPECT_NE(std::find(names.begin(), names.begin() + 5, lit()), names.begin() + 5) << lit();
+    const auto column = std::find(names.begin(), names.begin() + 5, lit()) - names.begin();
+    ASSERT_LT(column, 5) << lit();
     EXPECT_EQ(text("document.querySelector('.pages').textContent"), "1–20 sur 25");
 
-    // Down past the last line: the last page, full, lit on the first album not shown before.
+    // Down past the last line: the last page, full, lit in the same column on the line of the first
+    // album not shown before.
     for (int i = 0; i < 4; ++i) press(MSG_VLM_LM_DOWN);
     EXPECT_EQ(text("document.querySelector('.pages').textContent"), "6–25 sur 25");
     names = cards();
     ASSERT_EQ(names.size(), 20u);
-    EXPECT_EQ(lit(), names[15]);
+    EXPECT_EQ(lit(), names[15 + column]);
     EXPECT_NE(std::find(names.begin(), names.end(), "L'été \\ d'Élodie"), names.end());
     // Up past the first line: the first page again.
     for (int i = 0; i < 4; ++i) press(MSG_VLM_LM_UP);
@@ -271,7 +274,9 @@ TEST_F(Portal, ThePlayListsEntriesMoveAndGoAndTheListIsSavedAndLoadedAgain) {
 
     // Saved into a folder chosen with the remote, cleared, then loaded back from the file.
     form->mainView().evalSync("router.go('chooser', {purpose: 'save', path: 'C:/'}); 0");
-    press(MSG_VLM_LM_RIGHT);
+    // From the first folder up to the buttons, then across.
+    press(MSG_VLM_LM_UP);
+    for (int i = 0; i < 3 && lit() != "Enregistrer ici"; ++i) press(MSG_VLM_LM_RIGHT);
     EXPECT_EQ(lit(), "Enregistrer ici");
     press(MSG_VLM_LM_ACTION);
     EXPECT_TRUE(waitUntil([&] { return screen() == "playlist"; }, 5s)) << screen();
@@ -344,6 +349,10 @@ TEST_F(Portal, AFirstStartOffersTheAccountsMusicFolderInTheNavigatorsLanguage) {
     EXPECT_EQ(cards().front(), "Album Un");
     EXPECT_EQ(text("document.getElementById('status').textContent"), "Library up to date: 25 albums.");
     EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBAddAudio.begin"), 1);
+    // The folder searched is one of the library's: Settings lists it.
+    EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\folder",
+                                  "MusicPath"),
+              "C:\\music\\");
 }
 
 // Settings with the remote: a music folder added through the folder chooser and searched, its artist
@@ -372,10 +381,11 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
     EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\folder",
                                   "MusicPath"),
               "C:\\music\\");
-    // "Rechercher maintenant" searches every listed folder.
+    // Added, the folder was searched at once; "Rechercher maintenant" searches every listed folder again.
+    EXPECT_EQ(count("delphi_MBAddAudio.end"), 1);
     choose("Rechercher maintenant");
     ASSERT_TRUE(
-        waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 1; }, 20s));
+        waitUntil([&] { return screen() == "settings" && count("delphi_MBAddAudio.end") >= 2; }, 20s));
     // Emptying takes a second OK on the same button: the highlight leaving it disarms it.
     choose("Vider la musique");
     EXPECT_EQ(lit(), "Appuyez encore sur OK pour vider");
@@ -425,7 +435,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1" && elapsed() >= 1000; }, 10s));
     EXPECT_EQ(value("cd.track()").get<int>(), 2);
     EXPECT_EQ(text("document.querySelector('.row.current .name').textContent"), "Piste 2");
-    EXPECT_EQ(text("document.querySelector('.cd-player .times').textContent").substr(0, 4), "00:0");
+    EXPECT_EQ(text("document.querySelector('.cd-player .times').textContent").substr(0, 3), "0:0");
     const int before = elapsed();
     EXPECT_TRUE(waitUntil([&] { return elapsed() >= before + 1000; }, 5s));
 
@@ -452,6 +462,7 @@ TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
         waitUntil([&] { return message() == "Aucun disque dans le lecteur D: — insérez un CD audio."; }, 10s))
         << message();
     EXPECT_EQ(value("cd.track()").get<int>(), 0);
+    EXPECT_EQ(status(), "");  // no track is said to play from a disc that is gone
 }
 
 // What the CD screen says of a machine without a CD drive, and of a drive that has no audio CD in it.
@@ -581,6 +592,337 @@ TEST_F(Portal, RadioStationsComeFromTheMusicFoldersListsAndAreAddedByAddress) {
     EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator",
                                   "RadioStation1"),
               "http://r.fm");
+}
+
+// The album grid with the remote: past its first or last line the page before or after comes in the
+// same column; Left and Right at the ends of a row stay on the row, so the next OK opens an album.
+TEST_F(Portal, GridsKeepTheColumnAcrossPagesAndHoldTheEndsOfARow) {
+    startWithMusic();
+    form->mainView().evalSync("router.go('music', {view: 'ALBUM'}); 0");
+    const std::vector<std::string> first = cards();
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_EQ(lit(), first[0]);
+    for (int i = 0; i < 3; ++i) press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), first[3]);
+    for (int i = 0; i < 4; ++i) press(MSG_VLM_LM_DOWN);  // the fourth past the last line
+    ASSERT_EQ(text("document.querySelector('.pages').textContent"), "6–25 sur 25");
+    EXPECT_EQ(lit(), cards()[18]);
+    for (int i = 0; i < 4; ++i) press(MSG_VLM_LM_UP);  // the fourth past the first line
+    ASSERT_EQ(text("document.querySelector('.pages').textContent"), "1–20 sur 25");
+    EXPECT_EQ(lit(), first[3]);
+
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), first[4]);
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), first[4]);
+    press(MSG_VLM_LM_DOWN);
+    for (int i = 0; i < 5; ++i) press(MSG_VLM_LM_LEFT);
+    EXPECT_EQ(lit(), first[5]);
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "album");
+    EXPECT_EQ(text("document.getElementById('crumbs').textContent"), "Musique › " + first[5]);
+    EXPECT_EQ(value("nav.library.playlist().length").get<int>(), 0);
+}
+
+// On the CD screen the remote's player keys drive the disc, even with titles waiting in the play list;
+// Stop stops the disc at once, and the status line no longer says a track plays.
+TEST_F(Portal, ThePlayerKeysDriveTheDiscOnTheCdScreen) {
+    const fs::path cue = test::writeAudioCdImage(dir / "discs", "disc", {4, 30, 5});
+    drives.add({'D', platform::DriveType::CdRom, {}, cue});
+    startWithMusic();
+    form->mainView().evalSync(
+        "nav.library.sendToPlaylist('ALBUM', nav.library.parents('ALBUM', 'AUDIOFILE', 20, '0', 0, "
+        "'').rows[0].IDENT); player.reload(); router.go('cd', {}); 0");
+    ASSERT_TRUE(waitUntil([&] { return value("cd.tracks().length").get<int>() == 3; }, 10s)) << message();
+    // The tracks' lengths in the form of the position beside them.
+    EXPECT_EQ(value("Array.from(document.querySelectorAll('.cd-player .row .time')).map(e => e.textContent)"),
+              json({"0:04", "0:30", "0:05"}));
+    press(MSG_VLM_LM_DOWN);
+    EXPECT_EQ(lit(), "Piste 2");
+    press(MSG_VLM_LM_PLAY);
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1"; }, 10s)) << status();
+    EXPECT_EQ(value("cd.track()").get<int>(), 2);
+    EXPECT_EQ(value("player.active()"), false);
+    EXPECT_TRUE(waitUntil(
+        [&] { return text("document.querySelector('.cd-player .times').textContent").ends_with(" / 0:30"); },
+        5s));
+    press(MSG_VLM_LM_PAUSE);
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "3"; }, 5s));
+    press(MSG_VLM_LM_PLAY);
+    ASSERT_TRUE(waitUntil([&] { return text("cd.state()") == "1"; }, 5s));
+    EXPECT_EQ(status(), "CD audio \u2014 Piste 2");
+
+    press(MSG_VLM_LM_STOP);
+    EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_CdAStop.begin"), 1);
+    EXPECT_EQ(status(), "");
+    // Stopped, the disc reports no position any more (a report would say it plays again).
+    waitUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(text("cd.state()"), "2");
+    EXPECT_EQ(value("cd.position()"), nullptr);
+    EXPECT_EQ(value("player.active()"), false);
+}
+
+// In English, with a title whose file has no tags: the library's French names for what is missing are
+// shown in English; lengths read as minutes and seconds; the title playing is marked in its album and in
+// the play list, and the status line lets it go when it stops; the sound off stays said; an error is
+// not carried to the next screen.
+TEST_F(Portal, EnglishScreensNameWhatTheLibraryLeavesOutAndMarkWhatPlays) {
+    addTitle("Album Un", "Artiste Un", "Premier", 1);
+    addTitle("Album Un", "Artiste Un", "L'été à l'ombre", 2);
+    addTitle("Album Un", "Artiste Un", "Troisième", 3);
+    test::writeFile(dir / "music" / "untagged.mp3", test::toneMp3());
+    registry.createKey(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator");
+    registry.writeString(platform::RootKey::LocalMachine, "\\Software\\Velmo.tv\\Navigator", "langue", "1");
+    start();
+    form->library().delphi_MBAddAudio("C:\\music", "1", "0");
+    const auto all = [&](const std::string& selector) {
+        return value("Array.from(document.querySelectorAll('" + selector + "')).map(e => e.textContent)")
+            .get<std::vector<std::string>>();
+    };
+    const auto minutes = [&](const std::string& selector) {
+        return value(
+                   "(a => a.length > 0 && a.every(e => /^\\d+:\\d\\d$/.test(e.textContent)))(Array.from("
+                   "document.querySelectorAll('" +
+                   selector + "')))")
+            .get<bool>();
+    };
+    for (const auto& [view, name] : {std::pair{"ARTIST", "Other artists"}, std::pair{"ALBUM", "Various"},
+                                     std::pair{"GENRE", "Various"}}) {
+        SCOPED_TRACE(view);
+        form->mainView().evalSync("router.go('music', {view: '" + std::string(view) + "'}); 0");
+        const std::vector<std::string> names = cards();
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+            << ::testing::PrintToString(names);
+        EXPECT_EQ(std::find(names.begin(), names.end(), "Autres Artistes"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "Divers"), names.end());
+    }
+    form->mainView().evalSync("router.go('music', {view: 'ARTIST'}); 0");
+    choose("Artiste Un");
+    EXPECT_TRUE(minutes(".card .sub"));
+    choose("Album Un");
+    ASSERT_EQ(screen(), "album");
+    EXPECT_TRUE(minutes(".row .time"));
+    press(MSG_VLM_LM_DOWN);
+    EXPECT_EQ(lit(), "L'été à l'ombre");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return playing().ends_with("/Album Un/02.mp3"); }, 5s)) << playing();
+    EXPECT_EQ(all(".row.current .name"), std::vector<std::string>{"L'été à l'ombre"});
+    EXPECT_EQ(status(), "Playing: L'été à l'ombre");
+    form->mainView().evalSync("router.go('playlist', {}); 0");
+    EXPECT_EQ(all(".row.current .name"), std::vector<std::string>{"L'été à l'ombre"});
+    EXPECT_TRUE(minutes(".row .time"));
+    press(MSG_VLM_LM_NEXTTRACK);
+    EXPECT_TRUE(
+        waitUntil([&] { return all(".row.current .name") == std::vector<std::string>{"Troisième"}; }, 5s));
+    press(MSG_VLM_LM_STOP);
+    EXPECT_EQ(status(), "");
+    EXPECT_TRUE(all(".row.current .name").empty());
+
+    press(MSG_VLM_LM_MUTE);
+    EXPECT_EQ(text("document.getElementById('muteMark').textContent"), "Sound off");
+    ASSERT_TRUE(waitUntil([&] { return value("document.getElementById('volume').hidden").get<bool>(); }, 5s));
+    EXPECT_FALSE(value("document.getElementById('muteMark').hidden"));
+    press(MSG_VLM_LM_MUTE);
+    EXPECT_TRUE(value("document.getElementById('muteMark').hidden"));
+
+    fs::remove(dir / "music" / "Album Un" / "01.mp3");
+    choose("Premier");
+    EXPECT_TRUE(waitUntil([&] { return status().starts_with("Cannot play \u201CPremier\u201D"); }, 5s))
+        << status();
+    press(MSG_VLM_LM_BACK);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "album"; }, 5s)) << screen();
+    EXPECT_FALSE(status().starts_with("Cannot play")) << status();
+}
+
+// Settings' folder chooser with the remote: no hidden folders, the first folder lit, paths written one
+// way; the folder added is searched at once, and Settings comes back lit where it was, the folder listed.
+TEST_F(Portal, AFolderAddedInSettingsIsSearchedAtOnceAndListed) {
+    addTitle("Album Neuf", "Artiste Neuf", "Neuf", 1);
+    fs::create_directories(dir / ".cache" / "inside");
+    start();
+    form->mainView().evalSync("router.go('settings', {}); 0");
+    EXPECT_EQ(lit(), "Ajouter un dossier");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "chooser");
+    form->mainView().evalSync(
+        "router.replace('chooser', {purpose: 'settings', kind: 'Audio', path: 'C:/'}); 0");
+    const std::vector<std::string> folders = cards();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(), [](const std::string& f) { return f[0] == '.'; }),
+              0);
+    EXPECT_TRUE(text("document.getElementById('crumbs').textContent").ends_with(" › C:\\"))
+        << text("document.getElementById('crumbs').textContent");
+    form->mainView().evalSync("ui.highlight.set(null); router.refresh(true); 0");
+    EXPECT_EQ(lit(), folders[0]);
+    choose("music");
+    EXPECT_TRUE(text("document.getElementById('crumbs').textContent").ends_with(" › C:\\music"));
+    press(MSG_VLM_LM_UP);
+    for (int i = 0; i < 3 && lit() != "Ajouter ce dossier"; ++i) press(MSG_VLM_LM_RIGHT);
+    ASSERT_EQ(lit(), "Ajouter ce dossier");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "settings"; }, 20s)) << screen();
+    EXPECT_EQ(count("TTvlmBrowserToDelphi.delphi_MBAddAudio.begin"), 1);
+    EXPECT_EQ(value("nav.library.configure('ARTIST', 'AUDIOFILE')").get<int>(), 1);
+    EXPECT_EQ(lit(), "Ajouter un dossier");
+    EXPECT_TRUE(
+        value("Array.from(document.querySelectorAll('.button')).some(b => b.textContent === "
+              "'Retirer « C:\\\\music\\\\ »')"));
+    // Back from Settings goes where it came from, not to the chooser.
+    press(MSG_VLM_LM_BACK);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "home"; }, 5s)) << screen();
+
+    // The ZavurUdave switch says what it does; it promises nothing at the next start.
+    form->mainView().evalSync("router.go('settings', {}); 0");
+    const std::string row =
+        "Array.from(document.querySelectorAll('.setting-rows .row')).find(r => "
+        "r.querySelector('.label').textContent === 'Utilisation de ZavurUdave')";
+    EXPECT_NE(text(row + ".querySelector('.hint').textContent").find("Options"), std::string::npos);
+    choose("Oui");
+    EXPECT_EQ(registry.readInteger(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\Navig",
+                                   "FocusActive"),
+              1);
+    EXPECT_NE(status(), "Pris en compte au prochain démarrage.");
+}
+
+// An empty Music screen's own search: the folder chosen is searched, and Music comes back with it, one
+// step back from where it was opened.
+TEST_F(Portal, AFolderChosenFromAnEmptyScreenIsSearchedAndTheScreenComesBack) {
+    addTitle("Album Neuf", "Artiste Neuf", "Neuf", 1);
+    start();
+    form->mainView().evalSync("router.go('music', {}); 0");
+    choose("Choisir un autre dossier");
+    ASSERT_EQ(screen(), "chooser");
+    form->mainView().evalSync("router.replace('chooser', {purpose: 'scan', kind: 'Audio', path: 'C:/'}); 0");
+    choose("music");
+    EXPECT_EQ(lit(), "Album Neuf");
+    press(MSG_VLM_LM_UP);
+    for (int i = 0; i < 3 && lit() != "Ajouter ce dossier"; ++i) press(MSG_VLM_LM_RIGHT);
+    ASSERT_EQ(lit(), "Ajouter ce dossier");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "music" && !cards().empty(); }, 20s)) << screen();
+    EXPECT_EQ(cards(), std::vector<std::string>{"Artiste Neuf"});
+    press(MSG_VLM_LM_BACK);
+    EXPECT_TRUE(waitUntil([&] { return screen() == "home"; }, 5s)) << screen();
+}
+
+// A picture folder in the order its pictures are numbered; a picture that cannot be shown says so on the
+// screen; the name under a picture is always that of the picture shown, a large one included.
+TEST_F(Portal, PicturesComeInTheOrderOfTheirNumbersAndOneThatCannotBeShownSaysSo) {
+    const fs::path folder = dir / "photos" / "Plage";
+    makePicture(folder / "Plage_3.jpg", 64, 48);
+    test::writeFile(folder / "Plage_4.jpg", "not a picture");
+    makePicture(folder / "Plage_15.jpg", 5000, 3500, 2);
+    start();
+    form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
+    form->mainView().evalSync("router.go('pictures', {}); 0");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "pictureFolder");
+    EXPECT_EQ(cards(), (std::vector<std::string>{"Plage_3.jpg", "Plage_4.jpg", "Plage_15.jpg"}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return text("(e => e ? e.textContent : '')(document.querySelector('.card.broken .sub'))") ==
+                   "Illisible";
+        },
+        10s));
+    EXPECT_EQ(lit(), "Plage_3.jpg");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "picture");
+    const std::string caption = "document.querySelector('#overlay .caption').textContent";
+    // What the caption names is what the screen shows: the picture drawn, or the words saying it cannot be.
+    const std::string named =
+        "(o => { const c = o.querySelector('.caption').textContent, b = o.querySelector('.broken'), "
+        "i = o.querySelector('img'); return b.hidden ? i.complete && i.naturalWidth > 0 && "
+        "decodeURIComponent(i.src).endsWith('/' + c) : !i.isConnected || i.hidden; "
+        "})(document.getElementById('overlay'))";
+    EXPECT_TRUE(waitUntil([&] { return text(caption) == "Plage_3.jpg" && value(named).get<bool>(); }, 10s));
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_TRUE(waitUntil([&] { return text(caption) == "Plage_4.jpg"; }, 10s));
+    EXPECT_EQ(text("document.querySelector('#overlay .broken').textContent"),
+              "« Plage_4.jpg » ne peut pas s'afficher : le fichier est abîmé ou n'est pas une image.");
+    EXPECT_TRUE(value(named));
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_TRUE(value(named)) << text(caption);
+    EXPECT_TRUE(waitUntil([&] { return text(caption) == "Plage_15.jpg"; }, 20s));
+    EXPECT_TRUE(value(named));
+    EXPECT_TRUE(value("document.querySelector('#overlay .broken').hidden"));
+}
+
+// A video left part way is offered again where it was left, answered with the remote; paused, or with
+// Info, its time shows over it.
+TEST_F(Portal, AVideoLeftPartWayIsOfferedAgainWhereItWasLeft) {
+    const fs::path folder = dir / "videos" / "Films";
+    fs::create_directories(folder);
+    const std::string command =
+        "gst-launch-1.0 -q videotestsrc num-buffers=600 ! video/x-raw,width=160,height=120,framerate=5/1 ! "
+        "jpegenc ! avimux ! filesink location='" +
+        (folder / "film.avi").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    start();
+    form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
+    form->mainView().evalSync("router.go('videos', {}); 0");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_EQ(lit(), "film.avi");
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "video");
+    const std::string at = "document.querySelector('#overlay video').currentTime";
+    ASSERT_TRUE(waitUntil([&] { return value(at + " > 0.5").get<bool>(); }, 10s));
+    const auto timeShown = [&] {
+        return !value("document.querySelector('#overlay .caption').hidden").get<bool>();
+    };
+    EXPECT_FALSE(timeShown());
+    press(MSG_VLM_LM_PAUSE);
+    EXPECT_TRUE(timeShown());
+    EXPECT_TRUE(text("document.querySelector('#overlay .caption .times').textContent").ends_with(" / 2:00"));
+    press(MSG_VLM_LM_PLAY);
+    EXPECT_FALSE(timeShown());
+    press(MSG_VLM_LM_TOGGLEINFO);
+    EXPECT_TRUE(timeShown());
+    press(MSG_VLM_LM_TOGGLEINFO);
+    EXPECT_FALSE(timeShown());
+    for (int i = 0; i < 4; ++i) press(MSG_VLM_LM_FORWARD);
+    ASSERT_TRUE(value(at + " >= 40"));
+    press(MSG_VLM_LM_BACK);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
+    const std::string key = "\\Software\\Velmo.tv\\Navigator";
+    const std::string kept =
+        registry.readString(platform::RootKey::CurrentUser, key, "VideoResume1").value_or("");
+    ASSERT_TRUE(kept.ends_with("|C:/videos/Films/film.avi")) << kept;
+    const int seconds = std::stoi(kept);
+    EXPECT_GE(seconds, 40);
+
+    // Asked on the next showing: Left and Right choose, OK answers.
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_EQ(screen(), "video");
+    EXPECT_EQ(text("document.querySelector('#overlay .question .message').textContent"),
+              "Reprendre à 0:" + std::to_string(seconds) + " ?");
+    EXPECT_TRUE(value("document.querySelector('#overlay video').paused"));
+    EXPECT_EQ(lit(), "Reprendre");
+    press(MSG_VLM_LM_RIGHT);
+    EXPECT_EQ(lit(), "Depuis le début");
+    press(MSG_VLM_LM_LEFT);
+    EXPECT_EQ(lit(), "Reprendre");
+    press(MSG_VLM_LM_ACTION);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return value(at + " >= " + std::to_string(seconds) +
+                         " && !document.querySelector('#overlay video').paused")
+                .get<bool>();
+        },
+        10s));
+    press(MSG_VLM_LM_BACK);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
+
+    // Back is no: the video plays from its start, and left early it is not offered again.
+    press(MSG_VLM_LM_ACTION);
+    ASSERT_TRUE(value("document.querySelector('#overlay .question') !== null"));
+    press(MSG_VLM_LM_BACK);
+    EXPECT_EQ(screen(), "video");
+    EXPECT_TRUE(value("document.querySelector('#overlay .question') === null"));
+    EXPECT_TRUE(waitUntil([&] { return value(at + " > 0.5").get<bool>(); }, 10s));
+    EXPECT_TRUE(value(at + " < 20"));
+    press(MSG_VLM_LM_STOP);
+    ASSERT_TRUE(waitUntil([&] { return screen() == "videoFolder"; }, 5s)) << screen();
+    EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, key, "VideoResume1").value_or(""), "");
 }
 
 // The screens the README shows, at the two sizes of most television sets, written into the build; at
