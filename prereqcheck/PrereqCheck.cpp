@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <stdexcept>
 #include <system_error>
 
 namespace vlm::prereq {
@@ -338,6 +339,16 @@ struct PrereqChecker::Run {
         return file && fs::is_regular_file(*file, ec) ? peFileVersion(*file) : FileVersion{};
     }
 
+    // A text value as the system's registry reads one: missing is empty, and a value of another type
+    // is an error of the read, which the check says and counts as the component missing.
+    std::string readText(const Component& c) const {
+        const std::optional<platform::RegValue> value = s.registry.readValue(c.root, c.key, c.value);
+        if (!value) return "";
+        if (value->type != platform::RegType::Sz && value->type != platform::RegType::ExpandSz)
+            throw std::runtime_error("invalid data type for \"" + std::string(c.value) + "\"");
+        return value->data;
+    }
+
     Status status(const Component& c) const {
         Status st;
         try {
@@ -347,12 +358,12 @@ struct PrereqChecker::Run {
                 case Found::VersionTextAtLeast:
                     if (!s.registry.keyExists(c.root, c.key)) return st;
                     // Compared as text, character by character: "10.0" comes before "5.01".
-                    text = s.registry.readString(c.root, c.key, c.value).value_or("");
+                    text = readText(c);
                     st.installed = !(text < c.minimumText);
                     break;
                 case Found::ClassFileMajorAtLeast:
                 case Found::ClassDefaultNotEmpty:
-                    text = s.registry.readString(c.root, c.key, c.value).value_or("");
+                    text = readText(c);
                     v = versionOf(text);
                     st.installed = c.found == Found::ClassDefaultNotEmpty
                                        ? !text.empty()

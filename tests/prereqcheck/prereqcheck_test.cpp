@@ -376,6 +376,27 @@ TEST_F(Checker, NoToTheOptionalOnesShowsNothingMore) {
     EXPECT_EQ(desktop.boxes[1].caption, "Real");
 }
 
+// A class's file named by a value of another type than text is a read error: said in the
+// component's own words, and the component is offered as missing.
+TEST_F(Checker, AValueOfTheWrongTypeIsSaidAndCountsAsMissing) {
+    installedAll();
+    for (const char* clsid :
+         {"{D27CDB6E-AE6D-11cf-96B8-444553540000}", "{6BF52A52-394A-11d3-B153-00C04F79FAA6}",
+          "{78766964-0000-0010-8000-00AA00389B71}"})
+        registry.writeValue(RootKey::ClassesRoot, std::string("\\CLSID\\") + clsid + "\\InprocServer32",
+                            platform::RegValue::dword("", 1));
+    desktop.answer = [](const Box& b) { return b.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
+    run();
+    std::vector<std::string> errors;
+    int asked = 0;
+    for (const Box& b : desktop.boxes) {
+        asked += b.buttons == Buttons::YesNo;
+        if (b.buttons == Buttons::Ok && b.text.rfind("erreur", 0) == 0) errors.push_back(b.text);
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"erreur", "erreur CheckMediaPlayer", "erreur CheckDivX"}));
+    EXPECT_EQ(asked, 3);  // each offered as missing
+}
+
 // DirectX found but older than 9.0c's second number: offered from the CD; its setup says restart.
 TEST_F(Checker, AnOldDirectXIsOfferedItsSetupAndTheFinalStepAsksToRestart) {
     installedAll();
