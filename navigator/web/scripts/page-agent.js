@@ -104,9 +104,30 @@
   // alone is not enough, since a window without the keyboard (no window manager on a TV, another
   // window active while the remote drives this one) shows no focus ring at all.
   const MARK = 'data-vlm-highlight';
+  // The ring is also drawn on the element itself: a page that a navigator page opened with
+  // window.open is given no user style sheet by the engine, so the mark alone would show nothing
+  // there. What the element's own style held is given back when the highlight leaves it.
+  const RING = [['outline', '4px solid #ffb000'], ['outline-offset', '2px'],
+                ['box-shadow', '0 0 0 8px rgba(255, 176, 0, 0.35)']];
+  const ownStyle = new WeakMap();
   function mark(e, on) {
-    if (on) e.setAttribute(MARK, '');
-    else e.removeAttribute(MARK);
+    if (on) {
+      if (!ownStyle.has(e)) {
+        ownStyle.set(e, RING.map(([name]) => [name, e.style.getPropertyValue(name), e.style.getPropertyPriority(name)]));
+      }
+      e.setAttribute(MARK, '');
+      for (const [name, value] of RING) e.style.setProperty(name, value, 'important');
+    } else {
+      e.removeAttribute(MARK);
+      const own = ownStyle.get(e);
+      if (!own) return;
+      ownStyle.delete(e);
+      for (const [name, value, priority] of own) {
+        if (value) e.style.setProperty(name, value, priority);
+        else e.style.removeProperty(name);
+      }
+      if (e.getAttribute('style') === '') e.removeAttribute('style');
+    }
   }
 
   function hover(a) {

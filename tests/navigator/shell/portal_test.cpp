@@ -947,21 +947,26 @@ TEST_F(Portal, Screenshots) {
     startWithMusic();
     form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
     fs::create_directories(VLM_SCREENSHOT_DIR);
+    {
+        const fs::path films = dir / "videos" / "Films";
+        fs::create_directories(films);
+        const std::string command =
+            "gst-launch-1.0 -q videotestsrc pattern=smpte num-buffers=250 ! "
+            "video/x-raw,width=640,height=360,framerate=25/1 ! jpegenc ! avimux ! filesink location='" +
+            (films / "Mire de réglage.avi").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
+    }
     int width = 0;
-    auto shoot = [&](const std::string& file) {
-        waitUntil([] { return false; }, 700ms);  // images decoded
-        EXPECT_TRUE(
-            value("document.scrollingElement.scrollHeight <= innerHeight && "
-                  "document.scrollingElement.scrollWidth <= innerWidth"))
-            << file;
-        if (width > 1920) return;
+    // A view's visible part, as a PNG of the build's screenshots.
+    auto snapshot = [&](WebKitWebView* webView, const std::string& file) {
         bool done = false;
         struct Shot {
             std::string file;
             bool* done;
         } shot{(fs::path(VLM_SCREENSHOT_DIR) / file).string(), &done};
         webkit_web_view_get_snapshot(
-            form->mainView().webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer data) {
                 auto* s = static_cast<Shot*>(data);
                 if (cairo_surface_t* surface =
@@ -974,6 +979,14 @@ TEST_F(Portal, Screenshots) {
             &shot);
         ASSERT_TRUE(waitUntil([&] { return done; }, 10s));
         EXPECT_TRUE(fs::exists(shot.file)) << shot.file;
+    };
+    auto shoot = [&](const std::string& file) {
+        waitUntil([] { return false; }, 700ms);  // images decoded
+        EXPECT_TRUE(
+            value("document.scrollingElement.scrollHeight <= innerHeight && "
+                  "document.scrollingElement.scrollWidth <= innerWidth"))
+            << file;
+        if (width <= 1920) snapshot(form->mainView().webView(), file);
     };
     for (const auto& [viewWidth, height] :
          {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
@@ -1025,6 +1038,40 @@ TEST_F(Portal, Screenshots) {
         shoot("cd-" + size + ".png");
         form->mainView().evalSync("cd.stop(); router.go('internet', {}); 0");
         shoot("internet-" + size + ".png");
+        if (width == 1920) {
+            // A video paused, its time bar over it.
+            form->mainView().evalSync("router.go('videos', {}); 0");
+            press(MSG_VLM_LM_ACTION);
+            press(MSG_VLM_LM_ACTION);
+            ASSERT_EQ(screen(), "video");
+            ASSERT_TRUE(waitUntil(
+                [&] { return value("document.querySelector('#overlay video').currentTime > 3").get<bool>(); },
+                10s));
+            press(MSG_VLM_LM_PAUSE);
+            waitUntil([] { return false; }, 500ms);
+            snapshot(form->mainView().webView(), "video-paused-" + size + ".png");
+            press(MSG_VLM_LM_STOP);
+            // A web site in a tab of its own, its highlighted link ringed.
+            form->mainView().evalSync("window.open('" + pages().url("article.html") + "'); 0");
+            ASSERT_TRUE(waitUntil([&] { return loaded(1); }, 10s));
+            ASSERT_TRUE(waitUntil([&] { return form->CurrentView() == 1; }, 5s));
+            waitUntil([] { return false; }, 1s);  // its links listed
+            for (int n = 0; n < 3; ++n) remoteCommand(MSG_VLM_LM_DOWN);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return form->browsers().Get(1).browser->evalSync(
+                               "document.querySelector('[data-vlm-highlight]') !== null") == "true";
+                },
+                5s));
+            waitUntil([] { return false; }, 300ms);
+            // Opened by the portal, the page wears the navigator's ring all the same.
+            EXPECT_EQ(form->browsers().Get(1).browser->evalSync(
+                          "getComputedStyle(document.querySelector('[data-vlm-highlight]')).outlineColor"),
+                      "\"rgb(255, 176, 0)\"");
+            snapshot(form->browsers().Get(1).browser->webView(), "web-page-" + size + ".png");
+            remoteCommand(MSG_VLM_LM_HOME);
+            ASSERT_TRUE(waitUntil([&] { return form->CurrentView() == 0; }, 5s));
+        }
         form->mainView().evalSync("router.go('settings', {}); 0");
         shoot("settings-" + size + ".png");
     }
