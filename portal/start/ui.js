@@ -115,13 +115,14 @@ var ui = (function () {
       });
     }
 
-    // A list longer than its box (Settings with many folders) brings the lit element into view.
+    // A list longer than its box (Settings with many folders) brings the lit element into view. Only
+    // there: scrolling asks for the layout at once, a cost every other move would pay for nothing.
     function set(e) {
       if (current) current.classList.remove("focus");
       current = e || null;
       if (current) {
         current.classList.add("focus");
-        current.scrollIntoView({ block: "nearest", inline: "nearest" });
+        if (current.closest(".setting-rows")) current.scrollIntoView({ block: "nearest", inline: "nearest" });
       }
     }
 
