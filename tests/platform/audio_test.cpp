@@ -54,6 +54,26 @@ std::string volumeOf(const std::string& stream) {
                   "\"/ {print v; exit}'");
 }
 
+// Another program's stream ("other", at 30000 of 65536), which the navigator's lines never include:
+// started through a shell that ends at once, so that it is no process of this one's.
+class OtherProgramsStream {
+public:
+    OtherProgramsStream() {
+        const std::string pid =
+            output("pacat --raw --volume=30000 --stream-name=other /dev/zero >/dev/null 2>&1 & echo $!");
+        if (!pid.empty()) pid_ = static_cast<pid_t>(std::stoi(pid));
+    }
+    ~OtherProgramsStream() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+    }
+    OtherProgramsStream(const OtherProgramsStream&) = delete;
+    OtherProgramsStream& operator=(const OtherProgramsStream&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // The output at full volume, unmuted, so that what is recorded is what was played, bit for bit.
 void fullOutput() {
     auto mixer = makePulseMixer();
@@ -105,15 +125,8 @@ TEST(SystemMixer, WithoutASoundServerNothingIsReadAndNothingSucceeds) {
 TEST(SystemMixer, TheCompactDiscLineIsTheCdPlayersStreamOnly) {
     fullOutput();
     ThreeTrackDisc disc;
-    // Another program's stream, which the navigator's lines never include: started through a shell
-    // that ends at once, so that it is no process of this one's.
-    const std::string other =
-        output("pacat --raw --volume=30000 --stream-name=other /dev/zero >/dev/null 2>&1 & echo $!");
-    ASSERT_FALSE(other.empty());
-    struct Ender {
-        pid_t pid;
-        ~Ender() { ::kill(pid, SIGTERM); }
-    } ender{static_cast<pid_t>(std::stoi(other))};
+    OtherProgramsStream other;
+    ASSERT_TRUE(other.started());
     ASSERT_TRUE(disc.device->PlayRange(4000, 10000)) << disc.device->ErrorMessage();
     auto mixer = makePulseMixer();
     ASSERT_TRUE(waitFor([&] { return !volumeOf("other").empty(); }));
@@ -140,13 +153,8 @@ TEST(SystemMixer, ALineKeptAtAVolumeGetsItAsItsStreamsAppear) {
         }
     };
     pumpFor(300ms);  // heard from the server
-    const std::string other =
-        output("pacat --raw --volume=30000 --stream-name=other /dev/zero >/dev/null 2>&1 & echo $!");
-    ASSERT_FALSE(other.empty());
-    struct Ender {
-        pid_t pid;
-        ~Ender() { ::kill(pid, SIGTERM); }
-    } ender{static_cast<pid_t>(std::stoi(other))};
+    OtherProgramsStream other;
+    ASSERT_TRUE(other.started());
     for (int round = 0; round < 2; ++round) {
         ThreeTrackDisc disc;
         ASSERT_TRUE(disc.device->PlayRange(4000, 10000)) << disc.device->ErrorMessage();

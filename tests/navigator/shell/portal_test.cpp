@@ -71,6 +71,19 @@ protected:
         g_object_unref(picture);
     }
 
+    // A video as a camera or an encoder leaves it: Motion-JPEG in AVI, of the test pattern given.
+    fs::path makeVideo(const std::string& folderName, const std::string& name, const std::string& caps,
+                       int frames, const std::string& pattern = "smpte") {
+        const fs::path folder = dir / "videos" / folderName;
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        const std::string command = "gst-launch-1.0 -q videotestsrc pattern=" + pattern +
+                                    " num-buffers=" + std::to_string(frames) + " ! video/x-raw," + caps +
+                                    " ! jpegenc ! avimux ! filesink location='" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return file;
+    }
+
     void startWithMusic() {
         makeMusic();
         start();
@@ -295,13 +308,7 @@ TEST_F(Portal, ThePlayListsEntriesMoveAndGoAndTheListIsSavedAndLoadedAgain) {
 }
 
 TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
-    const fs::path folder = dir / "videos" / "Films";
-    fs::create_directories(folder);
-    const std::string command =
-        "gst-launch-1.0 -q videotestsrc num-buffers=150 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-        "jpegenc ! avimux ! filesink location='" +
-        (folder / "mire.avi").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    makeVideo("Films", "mire.avi", "width=320,height=240,framerate=25/1", 150);
     start();
     form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
     press(MSG_VLM_LM_RIGHT);
@@ -850,13 +857,7 @@ TEST_F(Portal, PicturesComeInTheOrderOfTheirNumbersAndOneThatCannotBeShownSaysSo
 // A video left part way is offered again where it was left, answered with the remote; paused, or with
 // Info, its time shows over it.
 TEST_F(Portal, AVideoLeftPartWayIsOfferedAgainWhereItWasLeft) {
-    const fs::path folder = dir / "videos" / "Films";
-    fs::create_directories(folder);
-    const std::string command =
-        "gst-launch-1.0 -q videotestsrc num-buffers=600 ! video/x-raw,width=160,height=120,framerate=5/1 ! "
-        "jpegenc ! avimux ! filesink location='" +
-        (folder / "film.avi").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    makeVideo("Films", "film.avi", "width=160,height=120,framerate=5/1", 600);
     start();
     form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
     form->mainView().evalSync("router.go('videos', {}); 0");
@@ -947,16 +948,8 @@ TEST_F(Portal, Screenshots) {
     startWithMusic();
     form->library().delphi_MBAddPicture("C:\\photos", "1", "0");
     fs::create_directories(VLM_SCREENSHOT_DIR);
-    {
-        const fs::path films = dir / "videos" / "Films";
-        fs::create_directories(films);
-        const std::string command =
-            "gst-launch-1.0 -q videotestsrc pattern=smpte num-buffers=250 ! "
-            "video/x-raw,width=640,height=360,framerate=25/1 ! jpegenc ! avimux ! filesink location='" +
-            (films / "Mire de réglage.avi").string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
-    }
+    makeVideo("Films", "Mire de réglage.avi", "width=640,height=360,framerate=25/1", 250);
+    form->library().delphi_MBAddVideo("C:\\videos", "1", "0");
     int width = 0;
     // A view's visible part, as a PNG of the build's screenshots.
     auto snapshot = [&](WebKitWebView* webView, const std::string& file) {
