@@ -134,7 +134,8 @@ class LineWatch {
 public:
     explicit LineWatch(pa_glib_mainloop* loop) : loop_(loop) {}
     ~LineWatch() {
-        if (retry_) g_source_remove(retry_);
+        for (guint source : {retry_, drop_})
+            if (source) g_source_remove(source);
         disconnect();
     }
     LineWatch(const LineWatch&) = delete;
@@ -148,7 +149,10 @@ public:
 private:
     void connect() {
         context_ = pa_context_new(pa_glib_mainloop_get_api(loop_), "navigatorvlm-lines");
-        if (!context_) return;
+        if (!context_) {
+            retryLater();
+            return;
+        }
         pa_context_set_state_callback(
             context_, [](pa_context* c, void* self) { static_cast<LineWatch*>(self)->stateChanged(c); },
             this);
@@ -168,7 +172,7 @@ private:
                     pa_operation_unref(op);
             },
             this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) retryLater();
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) dropLater();
     }
 
     void stateChanged(pa_context* c) {
@@ -177,21 +181,27 @@ private:
             if (pa_operation* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr))
                 pa_operation_unref(op);
         } else if (!PA_CONTEXT_IS_GOOD(state)) {
-            // Not from inside the library's own call: the context is let go from the main loop.
-            if (!retry_)
-                retry_ = g_idle_add(
-                    +[](gpointer self) -> gboolean {
-                        auto* watch = static_cast<LineWatch*>(self);
-                        watch->retry_ = 0;
-                        watch->retryLater();
-                        return G_SOURCE_REMOVE;
-                    },
-                    this);
+            dropLater();
         }
     }
 
+    // A failed context is let go from the main loop, never from inside the library's own call, and
+    // tried again a few seconds later. Each step has one source at most, so that none outlives this.
+    void dropLater() {
+        if (drop_) return;
+        drop_ = g_idle_add(
+            +[](gpointer self) -> gboolean {
+                auto* watch = static_cast<LineWatch*>(self);
+                watch->drop_ = 0;
+                watch->disconnect();
+                watch->retryLater();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
     void retryLater() {
-        disconnect();
+        if (retry_) return;
         retry_ = g_timeout_add_seconds(
             3,
             +[](gpointer self) -> gboolean {
@@ -224,7 +234,7 @@ private:
 
     pa_glib_mainloop* loop_;
     pa_context* context_ = nullptr;
-    guint retry_ = 0;
+    guint retry_ = 0, drop_ = 0;
     std::map<MixerLine, ChannelVolumes> kept_;
 };
 

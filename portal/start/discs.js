@@ -88,11 +88,14 @@ var cd = (function () {
       stop();
       return true;
     }
-    if (name === "next" || name === "previous") return name === "next" ? playTrack((track || 0) + 1)
-                                                                        : playTrack(Math.max(1, (track || 1) - 1));
+    if (name === "next") return next();
+    if (name === "previous") return previous();
     if (name === "forward" || name === "rewind") return seek(name === "forward" ? CD_SEEK_SECONDS : -CD_SEEK_SECONDS);
     return null;
   }
+
+  function next() { return playTrack((track || 0) + 1); }
+  function previous() { return playTrack(Math.max(1, (track || 1) - 1)); }
 
   // Seconds forward (or back, when negative) in the track playing.
   function seek(seconds) {
@@ -137,8 +140,7 @@ var cd = (function () {
       if (track > rows.length) stop();
     },
     playTrack: playTrack, togglePause: togglePause, stop: stop, seek: seek, key: key,
-    next: function () { return playTrack((track || 0) + 1); },
-    previous: function () { return playTrack(Math.max(1, (track || 1) - 1)); },
+    next: next, previous: previous,
     stateChanged: stateChanged, positionChanged: positionChanged, labelOf: labelOf,
     watchDrive: watchDrive, unwatch: unwatch
   };
