@@ -25,6 +25,7 @@
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
+#include "navigator/shell/MediaKeys.h"
 #include "navigator/shell/PlayerReports.h"
 #include "navigator/shell/Settings.h"
 #include "navigator/shell/ShellMenus.h"
@@ -149,6 +150,8 @@ public:
     void remoteCommand(int code);
     // The window manager asks to close while a modal dialog is in front: false when none is.
     bool closeRequestOverDialogs();
+    // A key of a remote or a media keyboard, given the command of its table: false for any other key.
+    bool remoteKey(const GdkEventKey& key);
     void RunCommand(int code);  // a command as received, handled before it returns
     int CurrentView();          // list index of the view commands act on
     spatial::VlmHtmlList& CurrentList() { return *browsers_.Get(CurrentView()).list; }
@@ -308,6 +311,7 @@ private:
     sigc::connection keyboardFree_;  // for reports handed over from other threads
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
+    MediaKeyTable remoteKeys_;
     LaunchState launch_;
     bool savedScreenSaver_ = true;
     std::string startPageStream_;

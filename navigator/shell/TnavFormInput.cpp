@@ -104,17 +104,43 @@ bool closeRequestOverDialogs(GdkEvent* event, TnavForm& form) {
            form.closeRequestOverDialogs();
 }
 
+// A remote's own keys are commands whatever is in front (the on-screen keyboard, a dialog), as the
+// plug-in's are: taken before anything else sees them, whether the key hook is on or not.
+bool remoteKey(GdkEvent* event, TnavForm& form) {
+    return event->type == GDK_KEY_PRESS && !event->key.send_event && form.remoteKey(event->key);
+}
+
 void onGdkEvent(GdkEvent* event, gpointer data) {
     auto* form = static_cast<TnavForm*>(data);
-    if (closeRequestOverDialogs(event, *form)) return;
+    if (closeRequestOverDialogs(event, *form) || remoteKey(event, *form)) return;
     if (!form->MyMessageHandler(event)) gtk_main_do_event(event);
 }
 
 void hookOff(GdkEvent* event, gpointer data) {
-    if (!closeRequestOverDialogs(event, *static_cast<TnavForm*>(data))) gtk_main_do_event(event);
+    auto* form = static_cast<TnavForm*>(data);
+    if (!closeRequestOverDialogs(event, *form) && !remoteKey(event, *form)) gtk_main_do_event(event);
 }
 
 }  // namespace
+
+bool TnavForm::remoteKey(const GdkEventKey& key) {
+    // The key's name as X gives it ("XF86Back"), the name a person sees in xev and writes in the table;
+    // the toolkit's own names drop the "XF86".
+    const char* name = XKeysymToString(key.keyval);
+    if (name == nullptr) return false;
+    // Escape and BackSpace belong to whatever takes text: a field with the highlight, the on-screen
+    // keyboard, a box in front.
+    const std::string_view kind = CurrentList().HighlightedKind;
+    const bool typing =
+        keyboardOpen || modalDialog() != nullptr || kind == "INPUT" || kind == "TEXTAREA" || kind == "SELECT";
+    const std::optional<int> code = remoteKeys_.command(name, typing);
+    if (!code) return false;
+    guarded([&] {
+        LogWrite(std::string("TnavForm.RemoteKey : ") + name);
+        remoteCommand(*code);
+    });
+    return true;
+}
 
 void TnavForm::HitSpace() {
     hitSpace_ = true;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "navigator/shell/MediaKeys.h"
 #include "navigator/shell/RemoteCommands.h"
+#include "support/TempDir.h"
 
 namespace vlm::shell {
 namespace {
@@ -82,6 +84,37 @@ TEST(RemoteCommandTable, TraceLinesKeepTheirOwnPrefixes) {
     EXPECT_EQ(commandTraceLine(27), "TnavForm.WndProc.msg.LPARAM = MSG_VLM_LM_TOGGLEBANNER (27)");
     EXPECT_EQ(commandTraceLine(0), "");
     EXPECT_EQ(commandTraceLine(32), "");
+}
+
+// A remote's keys by their X names: the default table, a person's changes in the registry (a code, 0 to
+// leave a key alone, anything else said and skipped), and Escape and BackSpace left to typing.
+TEST(RemoteKeyTable, DefaultsChangesAndTyping) {
+    test::TempDir dir;
+    platform::RegistryStore registry(dir / "registry");
+    std::vector<std::string> lines;
+    const platform::TraceFn trace = [&](std::string_view l) { lines.emplace_back(l); };
+    const MediaKeyTable defaults = MediaKeyTable::read(registry, trace);
+    EXPECT_EQ(defaults.command("XF86Back", false), MSG_VLM_LM_BACK);
+    EXPECT_EQ(defaults.command("xf86audiomute", false), MSG_VLM_LM_MUTE);  // names in any case
+    EXPECT_EQ(defaults.command("Escape", false), MSG_VLM_LM_BACK);
+    EXPECT_EQ(defaults.command("Escape", true), std::nullopt);
+    EXPECT_EQ(defaults.command("BackSpace", true), std::nullopt);
+    EXPECT_EQ(defaults.command("XF86Back", true), MSG_VLM_LM_BACK);  // a dedicated key never types
+    EXPECT_EQ(defaults.command("a", false), std::nullopt);
+
+    registry.createKey(platform::RootKey::CurrentUser, kRemoteKeysKey);
+    for (platform::RegValue value :
+         {platform::RegValue::dword("XF86Favorites", MSG_VLM_LM_HOME), platform::RegValue::dword("Escape", 0),
+          platform::RegValue::dword("F9", MSG_VLM_LM_KEYBOARD), platform::RegValue::dword("XF86Red", 99),
+          platform::RegValue::text("XF86Blue", "5")})
+        registry.writeValue(platform::RootKey::CurrentUser, kRemoteKeysKey, value);
+    const MediaKeyTable changed = MediaKeyTable::read(registry, trace);
+    EXPECT_EQ(changed.command("XF86Favorites", false), MSG_VLM_LM_HOME);
+    EXPECT_EQ(changed.command("Escape", false), std::nullopt);
+    EXPECT_EQ(changed.command("F9", false), MSG_VLM_LM_KEYBOARD);
+    EXPECT_EQ(changed.command("XF86Red", false), MSG_VLM_LM_CLOSE_POPUP);  // the default stays
+    EXPECT_EQ(changed.command("XF86Blue", false), MSG_VLM_LM_KEYBOARD);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace
