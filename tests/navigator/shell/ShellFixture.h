@@ -11,6 +11,7 @@
 #include <string>
 
 #include "navigator/shell/TnavForm.h"
+#include "navigator/spatial/Highlight.h"
 #include "navigator/spatial/PageMarker.h"
 #include "platform/cdaudio/CdAudioDevice.h"
 #include "support/TempDir.h"
@@ -106,6 +107,19 @@ protected:
         return n;
     }
     std::string uri(int view) { return form->browsers().Get(view).browser->uri(); }
+    // A search form's page in a tab of its own, its text field highlighted: the tab's view, or -1 when
+    // it did not load.
+    int openFieldInTab() {
+        const int view = form->OpenPopupView();
+        form->NavigateTo(view, pages().url("keyboard-form.html"));
+        if (!waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Count() >= 2; }))
+            return -1;
+        spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Item(i).Kind == "INPUT") spatial::HighlightItem(list.Item(i));
+        return view;
+    }
+
     bool loaded(int view) {
         return view < form->browsers().Count() && form->browsers().Get(view).browser->readyState() == 4 &&
                form->browsers().Get(view).browser->uri() != "about:blank";

@@ -108,13 +108,9 @@ TEST_F(OnScreenKeyboard, ItOpensOnTheFirstKeyWhereverThePointerRests) {
 
 TEST_F(OnScreenKeyboard, FieldModeWritesIntoThePagesFieldAndItsHandlersHearIt) {
     startAway();
-    const int view = form->OpenPopupView();
-    form->NavigateTo(view, pages().url("keyboard-form.html"));
-    ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Count() >= 2; }));
-    spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.Item(i).Kind == "INPUT") spatial::HighlightItem(list.Item(i));
-    ASSERT_NE(list.Highlighted, nullptr);
+    const int view = openFieldInTab();
+    ASSERT_GE(view, 0);
+    ASSERT_NE(form->browsers().Get(view).list->Highlighted, nullptr);
     form->browsers().Get(view).browser->evalSync("document.getElementById('q').value = 'typed by hand'; 0");
 
     remoteCommand(navigatorwindow::MSG_VLM_LM_KEYBOARD);

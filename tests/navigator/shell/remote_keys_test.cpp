@@ -97,13 +97,9 @@ TEST_F(RemoteKeys, BackHomeVolumeAndPlayPauseReachThePortalAndBackspaceStillType
     EXPECT_TRUE(waitUntil([&] { return form->mainView().evalSync("cd.state()") == "\"2\""; }, 5s));
 
     // In a web page's text field, Backspace is a character's end, not Back.
-    const int view = form->OpenPopupView();
-    form->NavigateTo(view, pages().url("keyboard-form.html"));
-    ASSERT_TRUE(waitUntil([&] { return loaded(view) && form->browsers().Get(view).list->Count() >= 2; }));
-    spatial::VlmHtmlList& list = *form->browsers().Get(view).list;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.Item(i).Kind == "INPUT") spatial::HighlightItem(list.Item(i));
-    ASSERT_EQ(list.HighlightedKind, "INPUT");
+    const int view = openFieldInTab();
+    ASSERT_GE(view, 0);
+    ASSERT_EQ(form->browsers().Get(view).list->HighlightedKind, "INPUT");
     web::BrowserView& page = *form->browsers().Get(view).browser;
     page.evalSync("q.focus(); q.setSelectionRange(3, 3); 0");
     gtk_widget_grab_focus(page.widget());
