@@ -32,7 +32,8 @@ constexpr const char* kApplicationLookup = "VLM Navigator";
 // The keys the host is asked to hand over (its own bit set for them).
 constexpr std::int32_t kWantedKeys = 12760;
 
-// Remote key -> navigator command, for a key that goes down (event 1) ...
+// Remote key -> navigator command, for a key that goes down (event 1), and again while it is held
+// down (event 2) for a command that repeats when held.
 constexpr std::array<std::pair<int, long>, 17> kPressed = {{{23, MSG_VLM_LM_NEXTTRACK},
                                                             {24, MSG_VLM_LM_PREVTRACK},
                                                             {25, MSG_VLM_LM_VOLUMEUP},
@@ -50,13 +51,6 @@ constexpr std::array<std::pair<int, long>, 17> kPressed = {{{23, MSG_VLM_LM_NEXT
                                                             {38, MSG_VLM_LM_PAUSE},
                                                             {39, MSG_VLM_LM_STOP},
                                                             {48, MSG_VLM_LM_FULLSCREEN}}};
-// ... and for a key held down (event 2): only the moves and the volume repeat.
-constexpr std::array<std::pair<int, long>, 6> kRepeated = {{{25, MSG_VLM_LM_VOLUMEUP},
-                                                            {26, MSG_VLM_LM_VOLUMEDOWN},
-                                                            {30, MSG_VLM_LM_UP},
-                                                            {31, MSG_VLM_LM_DOWN},
-                                                            {32, MSG_VLM_LM_LEFT},
-                                                            {33, MSG_VLM_LM_RIGHT}}};
 
 template <typename Table>
 std::optional<long> commandFor(const Table& table, int key) {
@@ -228,12 +222,9 @@ extern "C" __attribute__((visibility("default"))) std::int32_t HandleKey(std::in
     const int kind = event & 0xFFFF;
     // The host's first call for a key only asks whether the plug-in takes it; nothing is sent yet.
     if (first != 0) return kind == 1 && code >= 0 && code <= 5 ? 1 : 0;
-    std::optional<long> command;
-    if (kind == 1)
-        command = commandFor(kPressed, code);
-    else if (kind == 2)
-        command = commandFor(kRepeated, code);
-    if (!command) return 0;
+    if (kind != 1 && kind != 2) return 0;
+    const std::optional<long> command = commandFor(kPressed, code);
+    if (!command || (kind == 2 && !repeatsWhenHeld(*command))) return 0;
     vlm::platform::postWindowMessage(display, *main,
                                      {kRemoteCommandMessage, kRemoteCommandMessage, *command});
     return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What the page bridge works on: the main window, the library engine, the registry and the devices.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Trace.h"
@@ -34,6 +35,17 @@ public:
     virtual void SetCurrentPosition(int milliseconds) = 0;
 };
 
+// What the page plays, as it tells the navigator so that the desktop's media controls show it.
+struct NowPlaying {
+    enum class Status { Stopped, Playing, Paused };
+    Status status = Status::Stopped;
+    std::string title, artist, album;
+    std::string track;  // the page's own name for what plays, different for each title
+    std::string art;    // the address of its picture, when it has one
+    std::int64_t lengthMs = 0, positionMs = 0;
+    bool canNext = false, canPrevious = false, canSeek = false;
+};
+
 class BridgeHost {
 public:
     virtual ~BridgeHost() = default;
@@ -59,6 +71,7 @@ public:
     virtual void startDragWindow() = 0;
     virtual bool screenSaverActive() = 0;
     virtual void setScreenSaverActive(bool on) = 0;
+    virtual void nowPlaying(const NowPlaying&) {}
 };
 
 }  // namespace vlm::bridge

@@ -1,5 +1,6 @@
 #include "navigator/bridge/TTvlmBrowserToDelphi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,23 @@ using nlohmann::json;
 constexpr ArgKind T = ArgKind::Text, I = ArgKind::Int, U = ArgKind::UInt, A = ArgKind::Any;
 
 constexpr const char* kGreeting = "Bonjour de VelmoTV !";
+
+NowPlaying nowPlayingOf(const CallArgs& a) {
+    NowPlaying now;
+    const std::string& status = a.text(0);
+    if (status == "Playing")
+        now.status = NowPlaying::Status::Playing;
+    else if (status == "Paused")
+        now.status = NowPlaying::Status::Paused;
+    else if (status != "Stopped")
+        throw BridgeError("the status is \"Playing\", \"Paused\" or \"Stopped\", not \"" + status + "\"");
+    now.title = a.text(1), now.artist = a.text(2), now.album = a.text(3);
+    now.lengthMs = std::max(0, a.num(4)), now.positionMs = std::max(0, a.num(5));
+    now.track = a.text(6), now.art = a.text(7);
+    const int can = a.num(8);
+    now.canNext = (can & 1) != 0, now.canPrevious = (can & 2) != 0, now.canSeek = (can & 4) != 0;
+    return now;
+}
 
 // The members, in interface order: name, dispatch identifier, property, argument kinds, the page
 // function that answers, and what the call does.
@@ -356,6 +374,16 @@ const std::vector<Member> kMembers = {
      {T},
      nullptr,
      [](const Call& c) { c.host.setScreenSaverActive(c.a.text(0) == "1"); }},
+    // What the page plays, for the desktop's media controls (the navigator answers them by calling
+    // the page's player functions): status, title, artist, album, length and position in
+    // milliseconds, the page's name for the title, its picture's address, and what the page can do
+    // (1 next, 2 previous, 4 seek).
+    {"delphi_SYNowPlaying",
+     64,
+     false,
+     {T, T, T, T, I, I, T, T, I},
+     nullptr,
+     [](const Call& c) { c.host.nowPlaying(nowPlayingOf(c.a)); }},
 };
 
 }  // namespace

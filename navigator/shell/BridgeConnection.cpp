@@ -56,6 +56,8 @@ std::string BridgeConnection::membersJson() {
 }
 
 void BridgeConnection::documentReplaced() {
+    // What the old page played stopped with it.
+    form_.nowPlaying({});
     if (!inCall_ || callerGone_) return;
     // The page that waits in the call is gone (it crashed or was navigated away): what the call
     // still produces for the main page goes to the new one, and the new one may be asked things.
@@ -171,6 +173,10 @@ bool BridgeConnection::screenSaverActive() {
 }
 void BridgeConnection::setScreenSaverActive(bool on) {
     form_.screenSaver().setActive(on);
+}
+
+void BridgeConnection::nowPlaying(const bridge::NowPlaying& now) {
+    form_.nowPlaying(now);
 }
 
 int FormDevices::GetMasterVolume() {

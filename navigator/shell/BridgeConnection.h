@@ -75,6 +75,7 @@ public:
     void startDragWindow() override;
     bool screenSaverActive() override;
     void setScreenSaverActive(bool on) override;
+    void nowPlaying(const bridge::NowPlaying& now) override;
 
 private:
     TnavForm& form_;

@@ -25,7 +25,9 @@
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/FocusZones.h"
 #include "navigator/shell/LaunchSwitch.h"
+#include "navigator/shell/LircInput.h"
 #include "navigator/shell/MediaKeys.h"
+#include "navigator/shell/Mpris.h"
 #include "navigator/shell/PlayerReports.h"
 #include "navigator/shell/Settings.h"
 #include "navigator/shell/ShellMenus.h"
@@ -196,6 +198,9 @@ public:
     BridgeConnection& bridge() { return *bridge_; }
     MasterVolume& masterVolume() { return *volume_; }
     CdAudioReports& cdAudioReports() { return *cdReports_; }
+    // What the main page plays, for the desktop's media controls.
+    void nowPlaying(const bridge::NowPlaying& now);
+    MprisService* mpris() { return mpris_.get(); }
     // Script for other views produced during a bridge call runs once the call has returned.
     void runAfterBridgeCall();
     std::string statusText() const { return status_.get_text(); }
@@ -312,6 +317,10 @@ private:
     std::vector<std::pair<int, std::string>> afterBridgeCall_;
     NavigatorSettings settings_;
     MediaKeyTable remoteKeys_;
+    std::unique_ptr<LircInput> lirc_;
+    void listenToLirc();
+    std::unique_ptr<MprisService> mpris_;
+    void publishToDesktop();
     LaunchState launch_;
     bool savedScreenSaver_ = true;
     std::string startPageStream_;

@@ -142,6 +142,52 @@ bool TnavForm::remoteKey(const GdkEventKey& key) {
     return true;
 }
 
+void TnavForm::listenToLirc() {
+    const platform::TraceFn trace = [this](std::string_view line) { LogWrite(line); };
+    // Three repeats are some 330 ms of a held button on the common remotes, about where a keyboard
+    // starts repeating.
+    std::uint32_t repeatDelay = 3;
+    try {
+        const auto set =
+            env_.registry.readInteger(platform::RootKey::CurrentUser, kNavigatorKey, "LircRepeatDelay");
+        if (set && *set >= 0) repeatDelay = static_cast<std::uint32_t>(*set);
+    } catch (const platform::RegistryError& e) {
+        LogWrite(std::string("TnavForm.Lirc : ") + e.what());
+    }
+    lirc_ = std::make_unique<LircInput>(
+        lircButtonTable(env_.registry, trace), repeatDelay, lircSocketPath(),
+        LircInput::Host{trace, [this](int code) { guarded([&] { remoteCommand(code); }); }});
+}
+
+void TnavForm::publishToDesktop() {
+    MprisService::Host host;
+    host.trace = [this](std::string_view line) { LogWrite(line); };
+    // Straight to the page's player functions: a desktop's Next means the music, never the on-screen
+    // keyboard or a dialog that may be in front.
+    const auto callPage = [this](const std::string& script) {
+        guarded([&] {
+            if (browsers_.Count() > 0 && hasBridge(0)) CallMainPage(script);
+        });
+    };
+    host.command = [callPage](int code) { callPage(std::string(commandPageCall(code))); };
+    host.setPosition = [callPage](std::int64_t ms) {
+        callPage("delphiMsg_NAVSetPlayerPosition(" + std::to_string(ms) + ")");
+    };
+    host.raise = [this] { present(); };
+    host.quit = [this] { close(); };
+    host.volume = [this]() -> std::optional<int> {
+        return volume_ ? volume_->GetMasterVolume() : std::nullopt;
+    };
+    host.setVolume = [this](int percent) {
+        if (volume_) volume_->SetMasterVolume(percent);
+    };
+    mpris_ = std::make_unique<MprisService>(std::move(host));
+}
+
+void TnavForm::nowPlaying(const bridge::NowPlaying& now) {
+    if (mpris_) mpris_->nowPlaying(now);
+}
+
 void TnavForm::HitSpace() {
     hitSpace_ = true;
     LogWrite("TnavForm.HitSpace.begin");

@@ -33,6 +33,8 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     remoteKeys_ = MediaKeyTable::read(env_.registry, [this](std::string_view line) { LogWrite(line); });
+    listenToLirc();
+    publishToDesktop();
     createLibrary();
     OpenKeyboard = [this] { openOnScreenKeyboard(); };
     application_.set_title(kApplicationTitle);

@@ -88,4 +88,11 @@ inline constexpr std::string_view kCommandNames[] = {
 };
 static_assert(std::size(kCommandNames) == kCommandEnd);
 
+// Whether a button held down gives its command again and again: the moves and the volume do; the
+// others (OK, Back, play...) act once per press, whatever the remote sends while it is held.
+constexpr bool repeatsWhenHeld(long code) {
+    return code == MSG_VLM_LM_UP || code == MSG_VLM_LM_DOWN || code == MSG_VLM_LM_LEFT ||
+           code == MSG_VLM_LM_RIGHT || code == MSG_VLM_LM_VOLUMEUP || code == MSG_VLM_LM_VOLUMEDOWN;
+}
+
 }  // namespace vlm::navigatorwindow

@@ -144,6 +144,7 @@ function delphiMsg_NAVPlaylistNext() { vlmSafely(vlmHome.playerKey)("next"); }
 function delphiMsg_NAVPlaylistPrevious() { vlmSafely(vlmHome.playerKey)("previous"); }
 function delphiMsg_NAVToggleInfo() { vlmSafely(vlmHome.playerKey)("info"); }
 function delphiMsg_NAVToggleFullScreen() { vlmSafely(vlmHome.playerKey)("info"); }
+function delphiMsg_NAVSetPlayerPosition(ms) { vlmSafely(session.seek)(ms); }
 function delphiMsg_MouseRightButton() {}
 function delphiMsg_CdAPlayerState(state) { vlmSafely(cd.stateChanged)(String(state)); }
 function delphiMsg_CdACurrentPositionChange(position) { vlmSafely(cd.positionChanged)(position); }

@@ -186,6 +186,11 @@ var nav = (function () {
     },
     keyboard: function () { return call("delphi_NAVToggleKeyboard"); },
     quit: function () { return call("delphi_QuitNavigator"); },
+    // What plays, for the desktop's media controls: status "Playing", "Paused" or "Stopped", times in
+    // milliseconds, `track` this page's own name for it, `can` 1 next, 2 previous, 4 seek.
+    nowPlaying: function (status, title, artist, album, length, position, track, art, can) {
+      return call("delphi_SYNowPlaying", [status, title, artist, album, length, position, track, art, can]);
+    },
     closed: function () { return call("delphi_ApplicationClosed"); }
   };
 

@@ -113,11 +113,12 @@ var player = (function () {
     return true;
   }
 
-  function seek(step) {
+  function seekTo(seconds) {
     if (!active() || !isFinite(audio.duration)) return active();
-    audio.currentTime = Math.max(0, Math.min(audio.duration - 0.5, audio.currentTime + step));
+    audio.currentTime = Math.max(0, Math.min(audio.duration - 0.5, seconds));
     return true;
   }
+  function seek(step) { return seekTo(audio.currentTime + step); }
 
   // A title counts as played once half of it (or four minutes) has been heard. Not at its start: the
   // navigator saves the library to count it, which holds the page for a moment on a large library,
@@ -285,6 +286,17 @@ var player = (function () {
       else close();
     }
     function playing() { return element !== null; }
+    function state() {
+      if (!element) return null;
+      return { paused: element.paused, time: element.currentTime, duration: element.duration, title: caption.textContent,
+               file: file };
+    }
+    function seekTo(seconds) {
+      if (!element || question || !isFinite(element.duration)) return false;
+      element.currentTime = Math.max(0, Math.min(element.duration - 0.5, seconds));
+      drawPanel();
+      return true;
+    }
     function command(name) {
       if (!element) return false;
       if (question) {
@@ -315,14 +327,17 @@ var player = (function () {
       else if (key === "back") start(0);
       return true;
     }
-    return { open: open, close: close, stop: stop, playing: playing, command: command, asking: asking, answer: answer };
+    return {
+      open: open, close: close, stop: stop, playing: playing, command: command, asking: asking, answer: answer,
+      state: state, seekTo: seekTo
+    };
   })();
 
   return {
     audio: audio, video: video, reload: reload, entries: function () { return entries; }, current: current,
     name: name, playAt: playAt, playMedia: playMedia, playEntry: playEntry,
     stop: stop, next: next, previous: previous, togglePause: togglePause, resume: resume, active: active,
-    forward: function () { return seek(SKIP_SECONDS); }, rewind: function () { return seek(-SKIP_SECONDS); },
+    seekTo: seekTo, forward: function () { return seek(SKIP_SECONDS); }, rewind: function () { return seek(-SKIP_SECONDS); },
     onChange: function (f) { listeners.push(f); }
   };
 })();

@@ -1,14 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "navigator/shell/LircInput.h"
 #include "navigator/shell/MediaKeys.h"
 #include "navigator/shell/RemoteCommands.h"
 #include "support/TempDir.h"
 
 namespace vlm::shell {
 namespace {
+
+using testing::HasSubstr;
 
 struct Host : KeyMapHost {
     bool scanning = false, keyboard = false, hitSpace = false, navigator = false, hotKeys = false;
@@ -115,6 +119,58 @@ TEST(RemoteKeyTable, DefaultsChangesAndTyping) {
     EXPECT_EQ(changed.command("XF86Red", false), MSG_VLM_LM_CLOSE_POPUP);  // the default stays
     EXPECT_EQ(changed.command("XF86Blue", false), MSG_VLM_LM_KEYBOARD);
     EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST(LircButtons, LinesTableAndTheRepeatRule) {
+    struct Line {
+        std::string_view text;
+        std::optional<std::uint32_t> repeat;
+        std::string_view button;
+    };
+    for (const Line& line :
+         std::initializer_list<Line>{{"0000000000000001 00 KEY_UP vlmtest", 0u, "KEY_UP"},
+                                     {"000000037ff07bfe 0a KEY_VOLUMEUP Samsung_TV\r", 10u, "KEY_VOLUMEUP"},
+                                     {"  1\t1f  KEY_OK  r  ", 31u, "KEY_OK"},
+                                     {"BEGIN", std::nullopt, ""},
+                                     {"SIGHUP", std::nullopt, ""},
+                                     {"0001 zz KEY_UP r", std::nullopt, ""},
+                                     {"0001 00 KEY_UP", std::nullopt, ""},
+                                     {"0001 100000000 KEY_UP r", std::nullopt, ""},
+                                     {"", std::nullopt, ""}}) {
+        const std::optional<LircButton> b = parseLircLine(line.text);
+        ASSERT_EQ(b.has_value(), line.repeat.has_value()) << line.text;
+        if (!b) continue;
+        EXPECT_EQ(b->repeat, *line.repeat) << line.text;
+        EXPECT_EQ(b->button, line.button);
+    }
+
+    test::TempDir dir;
+    platform::RegistryStore registry(dir / "registry");
+    registry.createKey(platform::RootKey::CurrentUser, kLircButtonsKey);
+    registry.writeValue(platform::RootKey::CurrentUser, kLircButtonsKey,
+                        platform::RegValue::dword("KEY_RED", MSG_VLM_LM_HOME));
+    registry.writeValue(platform::RootKey::CurrentUser, kLircButtonsKey,
+                        platform::RegValue::dword("KEY_OK", 0));
+    std::vector<std::string> lines;
+    LircInput input(lircButtonTable(registry, nullptr), 3, (dir / "no-lircd").string(),
+                    {[&](std::string_view l) { lines.emplace_back(l); }, nullptr});
+    EXPECT_FALSE(input.connected());
+    ASSERT_EQ(lines.size(), 1u);  // no lircd: one line, no error
+    EXPECT_THAT(lines[0], HasSubstr("no lircd at"));
+    const auto command = [&](std::uint32_t repeat, const char* button) {
+        return input.commandFor({repeat, button, "r"});
+    };
+    EXPECT_EQ(command(0, "KEY_UP"), MSG_VLM_LM_UP);
+    EXPECT_EQ(command(0, "key_playpause"), MSG_VLM_LM_PAUSE);
+    EXPECT_EQ(command(0, "KEY_RED"), MSG_VLM_LM_HOME);
+    EXPECT_EQ(command(0, "KEY_OK"), std::nullopt);
+    EXPECT_EQ(command(0, "KEY_NUMERIC_5"), std::nullopt);
+    // Held: a short press's stray repeats wait, then only the moves and the volume repeat.
+    EXPECT_EQ(command(2, "KEY_DOWN"), std::nullopt);
+    EXPECT_EQ(command(3, "KEY_DOWN"), MSG_VLM_LM_DOWN);
+    EXPECT_EQ(command(40, "KEY_VOLUMEDOWN"), MSG_VLM_LM_VOLUMEDOWN);
+    EXPECT_EQ(command(5, "KEY_BACK"), std::nullopt);
+    EXPECT_EQ(command(5, "KEY_PLAYPAUSE"), std::nullopt);
 }
 
 }  // namespace
