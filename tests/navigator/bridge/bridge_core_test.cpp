@@ -46,11 +46,11 @@ TEST(Arguments, ConversionsAndRefusals) {
 
 TEST(InterfaceTable, EveryMemberOnceWithItsDispatchIdentifier) {
     const auto& members = interfaceMembers();
-    EXPECT_EQ(members.size(), 63u);
+    EXPECT_EQ(members.size(), 64u);
     std::set<int> ids;
     for (const Member& m : members) EXPECT_TRUE(ids.insert(m.dispid).second) << m.name;
     EXPECT_EQ(*ids.begin(), 1);
-    EXPECT_EQ(*ids.rbegin(), 63);
+    EXPECT_EQ(*ids.rbegin(), 64);  // what plays, for the desktop, after the members pages were written for
     EXPECT_EQ(findMember("delphi_MBConfigure")->dispid, 2);
     EXPECT_EQ(findMember("delphi_SYGetDirectoryFiles")->dispid, 45);
     EXPECT_TRUE(findMember("delphi_PLcount")->property);
@@ -148,6 +148,13 @@ public:
     void PlayTrack(unsigned track) override { did("PlayTrack " + std::to_string(track)); }
     void Pause() override { did("Pause"); }
     void SetCurrentPosition(int ms) override { did("SetCurrentPosition " + std::to_string(ms)); }
+    void nowPlaying(const NowPlaying& n) override {
+        const char* status[] = {"Stopped", "Playing", "Paused"};
+        did(std::string(status[static_cast<int>(n.status)]) + " " + n.title + "|" + n.artist + "|" + n.album +
+            " " + std::to_string(n.lengthMs) + " " + std::to_string(n.positionMs) + " " + n.track + " " +
+            n.art + (n.canNext ? " next" : "") + (n.canPrevious ? " previous" : "") +
+            (n.canSeek ? " seek" : ""));
+    }
 
     void did(const std::string& what) { done.push_back(what); }
 
@@ -187,6 +194,10 @@ TEST(Dispatcher, EachMemberReachesItsOperationAndAnswersWithItsCallback) {
          "",
          "delphiMsg_REGetRegisterValue('000')"},
         {"delphi_QuitNavigator", json::array(), "", ""},  // a window already gone is no error for the page
+        {"delphi_SYNowPlaying",
+         {"Paused", "Titre", "Artiste", "Album", 5000, -3, "music/3", "file:///a.jpg", 5},
+         "Paused Titre|Artiste|Album 5000 0 music/3 file:///a.jpg next seek",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -215,8 +226,11 @@ TEST(Dispatcher, EveryMemberRunsAndAnswersOnlyWithItsOwnCallback) {
             EXPECT_EQ(r.callbacks.size(), m.callback != nullptr ? 1u : 0u);
             EXPECT_EQ(r.value.has_value(), m.property);
         } catch (const BridgeError& e) {
-            // Zeros are arguments every member takes; only a disc's parsing needs a drive there is none of.
-            if (std::string_view(m.name) != "delphi_MBCdParsing") ADD_FAILURE() << e.what();
+            // Zeros are arguments every member takes; only a disc's parsing needs a drive there is none of,
+            // and what plays a status.
+            if (std::string_view(m.name) != "delphi_MBCdParsing" &&
+                std::string_view(m.name) != "delphi_SYNowPlaying")
+                ADD_FAILURE() << e.what();
         }
     }
 }
@@ -228,6 +242,7 @@ TEST(Dispatcher, WrongArgumentsAreRefusedBeforeAnythingRuns) {
     EXPECT_THROW(bridge.invoke("delphi_CdAPlayTrack", {-1}), BridgeError);
     EXPECT_THROW(bridge.invoke("delphi_CtrlVolumeMaster", {"loud"}), BridgeError);
     EXPECT_THROW(bridge.invoke("delphi_NoSuchMember", json::array()), BridgeError);
+    EXPECT_THROW(bridge.invoke("delphi_SYNowPlaying", {"Loud", "", "", "", 0, 0, "", "", 0}), BridgeError);
     EXPECT_TRUE(host.done.empty());
 }
 

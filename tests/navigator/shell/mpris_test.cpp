@@ -33,14 +33,10 @@ protected:
         const fs::path socket = dir / "bus";
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-        // A session bus that starts no services: nothing of the desktop's outlives the test.
-        test::writeFile(
-            dir / "bus.conf",
-            "<busconfig><type>session</type><listen>unix:path=" + socket.string() +
-                "</listen><auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
-                "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
-        bus_ = test::spawnProcess({"/usr/bin/dbus-daemon", "--config-file=" + (dir / "bus.conf").string(),
-                                   "--nofork", "--nosyslog"},
+        // A desktop's session bus, with the services it starts (the web process waits on the
+        // accessibility bus it asks for).
+        bus_ = test::spawnProcess({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                   "--address=unix:path=" + socket.string()},
                                   env);
         ASSERT_GT(bus_, 0);
         ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 5s));
