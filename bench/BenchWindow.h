@@ -2,11 +2,13 @@
 // What the benchmarks that hold the real main window share: a program folder, registry and drives of
 // their own under the temporary folder, and waiting on the main loop.
 
+#include <dlfcn.h>
 #include <gtkmm.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +33,29 @@ inline bool waitUntil(const std::function<bool()>& done,
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The remote-control plug-in's HandleKey, loaded from the program's library folder as a host loads it;
+// null, said on stderr, when it cannot be.
+using HandleKeyFn = int (*)(int, int, int);
+inline HandleKeyFn pluginHandleKey(const char* bench) {
+    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+    void* plugin = dlopen((bin.parent_path() / "lib" / "libremoteplugin.so").c_str(), RTLD_NOW);
+    if (plugin == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", bench, dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<HandleKeyFn>(dlsym(plugin, "HandleKey"));
+}
+
+// A plain page of 400 links in a grid, with `head` in its head.
+inline std::string gridPage(const std::string& head = "") {
+    std::string html =
+        "<!DOCTYPE html><html><head>" + head +
+        "<style>a{display:inline-block;width:120px;height:30px;margin:4px}</style></head><body>";
+    for (int i = 0; i < 400; ++i)
+        html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
+    return html + "</body></html>";
 }
 
 // The world a main window of the benchmark lives in; removed with it.

@@ -7,7 +7,6 @@
 //
 // Run: scripts/with-display.sh build/bin/remote_bench [runs]
 
-#include <dlfcn.h>
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -32,20 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using HandleKeyFn = int (*)(int, int, int);
 constexpr int kDownKey = 31;
 
 void write(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
-}
-
-std::string gridPage(const char* head) {
-    std::string html =
-        std::string("<!DOCTYPE html><html><head>") + head +
-        "<style>a{display:inline-block;width:120px;height:30px;margin:4px}</style></head><body>";
-    for (int i = 0; i < 400; ++i)
-        html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
-    return html + "</body></html>";
 }
 
 bool gotDown = false;
@@ -59,22 +48,16 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     setenv("GDK_BACKEND", "x11", 1);
     Gtk::Main kit(argc, argv);
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    void* plugin = dlopen((bin.parent_path() / "lib" / "libremoteplugin.so").c_str(), RTLD_NOW);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "remote_bench: %s\n", dlerror());
-        return 1;
-    }
-    auto HandleKey = reinterpret_cast<HandleKeyFn>(dlsym(plugin, "HandleKey"));
+    const bench::HandleKeyFn HandleKey = bench::pluginHandleKey("remote_bench");
+    if (HandleKey == nullptr) return 1;
 
     bench::BenchEnvironment env("remote_bench");
     const fs::path& dir = env.dir;
-    write(dir / "prog" / "plain.html", gridPage(""));
+    write(dir / "prog" / "plain.html", bench::gridPage());
     write(dir / "prog" / "nav.html",
-          gridPage(("<meta name='VELMOTV' content='" + std::string(spatial::kNavigatorPageMarker) +
-                    "'><script>function delphiMsg_FlashGoDown() { "
-                    "window.webkit.messageHandlers.vlmBench.postMessage(1); }</script>")
-                       .c_str()));
+          bench::gridPage("<meta name='VELMOTV' content='" + std::string(spatial::kNavigatorPageMarker) +
+                          "'><script>function delphiMsg_FlashGoDown() { "
+                          "window.webkit.messageHandlers.vlmBench.postMessage(1); }</script>"));
     int status = 0;
     {
         shell::TnavForm form(env.shell(), {});

@@ -10,7 +10,6 @@
 
 #include <gtkmm.h>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -50,7 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using HandleKeyFn = int (*)(int, int, int);
 constexpr int kDownKey = 31, kNextTrackKey = 23;
 constexpr const char* kLircd = "/usr/sbin/lircd";
 
@@ -110,15 +108,6 @@ private:
     int fd_ = -1;
 };
 
-std::string gridPage() {
-    std::string html =
-        "<!DOCTYPE html><html><head><style>a{display:inline-block;width:120px;height:30px;margin:4px}</style>"
-        "</head><body>";
-    for (int i = 0; i < 400; ++i)
-        html += "<a href='p" + std::to_string(i) + ".html'>" + std::to_string(i) + "</a>";
-    return html + "</body></html>";
-}
-
 void printPair(const char* what, const char* ours, const std::vector<double>& o, const char* plugin,
                const std::vector<double>& p) {
     const double a = median(o), b = median(p);
@@ -132,13 +121,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
     setenv("GDK_BACKEND", "x11", 1);
     Gtk::Main kit(argc, argv);
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    void* plugin = dlopen((bin.parent_path() / "lib" / "libremoteplugin.so").c_str(), RTLD_NOW);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "remotes_bench: %s\n", dlerror());
-        return 1;
-    }
-    auto HandleKey = reinterpret_cast<HandleKeyFn>(dlsym(plugin, "HandleKey"));
+    const bench::HandleKeyFn HandleKey = bench::pluginHandleKey("remotes_bench");
+    if (HandleKey == nullptr) return 1;
     if (test::toneMp3().empty()) {
         std::fprintf(stderr, "remotes_bench: gst-launch-1.0 could not make an MP3\n");
         return 1;
@@ -146,7 +130,7 @@ int main(int argc, char** argv) {
 
     bench::BenchEnvironment env("remotes_bench");
     const fs::path& dir = env.dir;
-    write(dir / "prog" / "plain.html", gridPage());
+    write(dir / "prog" / "plain.html", bench::gridPage());
     for (int n = 1; n <= 3; ++n)
         write(dir / "music" / "Album" / ("0" + std::to_string(n) + ".mp3"),
               test::id3v2Tag({{"TIT2", test::utf8TextFrame("Titre " + std::to_string(n))},
