@@ -118,6 +118,26 @@ std::uint32_t frameCount(const unsigned char* block, std::size_t len, std::size_
     return 0;
 }
 
+// The bytes of an APE tag at the end of the file, before an ID3v1 tag if there is one: taggers (foobar2000,
+// mp3gain) put one there, with pictures at times, and it is no audio.
+std::uint64_t apeTagSize(const TagFile& f, std::uint64_t audioStart) {
+    std::uint64_t end = f.size();
+    char v1[3];
+    if (end >= 128 && f.readAt(end - 128, v1, 3) == 3 && std::memcmp(v1, "TAG", 3) == 0) end -= 128;
+    unsigned char footer[32];
+    if (end < audioStart + 32 || f.readAt(end - 32, footer, 32) != 32 ||
+        std::memcmp(footer, "APETAGEX", 8) != 0)
+        return 0;
+    const auto little = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(footer[at]) | static_cast<std::uint32_t>(footer[at + 1]) << 8 |
+               static_cast<std::uint32_t>(footer[at + 2]) << 16 |
+               static_cast<std::uint32_t>(footer[at + 3]) << 24;
+    };
+    // The size counts the items and the footer; a header, when flagged, comes on top.
+    const std::uint64_t size = std::uint64_t{little(12)} + ((little(20) & 0x80000000u) ? 32 : 0);
+    return size <= end - audioStart ? size : 0;
+}
+
 }  // namespace
 
 bool TMPEGaudio::ReadFromFile(const std::filesystem::path& file) {
@@ -142,7 +162,7 @@ bool TMPEGaudio::ReadFromFile(const std::filesystem::path& file) {
     } else {
         // A second block is only read when the first one was full, so the audio part spans more than
         // the block and this difference stays positive.
-        const std::uint64_t audio = f.size() - tagSize;
+        const std::uint64_t audio = f.size() - tagSize - apeTagSize(f, tagSize);
         duration_ = audio > at ? static_cast<double>(audio - at) * 8 / (h.bitRate * 1000.0) : 0;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "navigator/library/tags/TVelmoId3Engine.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace vlm::library {
 namespace {
 
 // clang-format off
-constexpr std::array<std::string_view, 148> kGenres = {
+constexpr std::array<std::string_view, 192> kGenres = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
     "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
     "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
@@ -37,7 +38,14 @@ constexpr std::array<std::string_view, 148> kGenres = {
     "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House", "Dance Hall",
     "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Negerpunk", "Polsk Punk",
     "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
-    "Christian Rock", "Merengue", "Salsa", "Trash Metal", "Anime", "JPop", "Synthpop"};
+    "Christian Rock", "Merengue", "Salsa", "Trash Metal", "Anime", "JPop", "Synthpop",
+    // The codes taggers have written since (Winamp's list), which TagLib and mutagen name too.
+    "Abstract", "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout", "Downtempo", "Dub",
+    "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage", "Global", "IDM",
+    "Illbient", "Industro-Goth", "Jam Band", "Krautrock", "Leftfield", "Lounge", "Math Rock", "New Romantic",
+    "Nu-Breakz", "Post-Punk", "Post-Rock", "Psytrance", "Shoegaze", "Space Rock", "Trop Rock", "World Music",
+    "Neoclassical", "Audiobook", "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk",
+    "Dubstep", "Garage Rock", "Psybient"};
 // clang-format on
 
 constexpr std::size_t kFrameWindow = 250;
@@ -191,6 +199,38 @@ std::string_view yearOf(std::string_view time) {
     return time.substr(0, digits);
 }
 
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A genre as taggers write it: references to the ID3v1 list before an optional name of one's own
+// ("(17)", "(17)Rock", "(13)(17)Rock (live)", "(RX)"), a bare code as ID3v2.4 writes it ("17"), a "(("
+// for a name that begins with "(", or simply a name ("Rock (Live)"). The name wins; without one, the
+// first reference's.
+std::string genreOf(std::string text) {
+    if (allDigits(text)) {
+        const std::string_view name = id3GenreName(std::stoi(text));
+        return name.empty() ? text : std::string(name);
+    }
+    std::size_t at = 0;
+    std::string_view first;
+    while (at + 1 < text.size() && text[at] == '(' && text[at + 1] != '(') {
+        const std::size_t close = text.find(')', at);
+        if (close == std::string::npos) break;
+        const std::string_view reference = std::string_view(text).substr(at + 1, close - at - 1);
+        if (!allDigits(reference) && reference != "RX" && reference != "CR") break;
+        if (first.empty()) first = reference;
+        at = close + 1;
+    }
+    std::string name = text.substr(at);
+    if (name.starts_with("((")) name.erase(0, 1);
+    if (!name.empty() || first.empty()) return name;
+    if (first == "RX") return "Remix";
+    if (first == "CR") return "Cover";
+    return std::string(id3GenreName(std::stoi(std::string(first))));
+}
+
 }  // namespace
 
 std::string_view id3GenreName(int code) {
@@ -263,14 +303,9 @@ void TID3v2::apply(int kind, std::string_view data, bool cut) {
             track = parseTrack(std::string_view(text).substr(0, text.find('/')));
             break;
         }
-        case FrameKind::Genre: {
-            // A reference "(17)" before a name goes; the number alone gives no name here.
-            std::string text = id3text::frameText(data, cut);
-            const std::size_t paren = text.rfind(')');
-            if (paren != std::string::npos) text.erase(0, paren + 1);
-            genre = std::move(text);
+        case FrameKind::Genre:
+            genre = genreOf(id3text::frameText(data, cut));
             break;
-        }
         case FrameKind::Comment:
             comment = id3text::commentText(data, cut);
             break;

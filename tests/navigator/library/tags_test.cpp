@@ -120,17 +120,35 @@ TEST_F(TagReader, EdgeCases) {
          v23({{"TIT2", textFrame("Song")}, {"TCON", textFrame("(17)")}}) + kAudio +
              id3v1Tag("Song", "", "", "", "", -1, 17),
          {"Song", "", "", "", "Rock", "0", ""}},
-        {"TCON number alone without ID3v1 gives no genre", v23({{"TCON", textFrame("(17)")}}) + kAudio,
+        {"TCON reference alone gives its name",
+         v23({{"TCON", textFrame("(17)")}}) + kAudio,
+         {"", "", "", "", "Rock", "0", ""}},
+        {"TCON bare code, as ID3v2.4 writes it, gives its name",
+         id3v2Tag({{"TCON", utf8TextFrame("17")}}, 4) + kAudio,
+         {"", "", "", "", "Rock", "0", ""}},
+        {"TCON reference of Winamp's list gives its name",
+         v23({{"TCON", textFrame("(189)")}}) + kAudio,
+         {"", "", "", "", "Dubstep", "0", ""}},
+        {"TCON remix reference",
+         v23({{"TCON", textFrame("(RX)")}}) + kAudio,
+         {"", "", "", "", "Remix", "0", ""}},
+        {"TCON reference outside every list gives no genre", v23({{"TCON", textFrame("(200)")}}) + kAudio,
          onlyTrack("0")},
+        {"TCON name holding parentheses is kept",
+         v23({{"TCON", textFrame("Rock (Live)")}}) + kAudio,
+         {"", "", "", "", "Rock (Live)", "0", ""}},
+        {"TCON name beginning with a parenthesis, written ((",
+         v23({{"TCON", textFrame("((Live) Set")}}) + kAudio,
+         {"", "", "", "", "(Live) Set", "0", ""}},
         {"TCON number then name gives the name",
          v23({{"TCON", textFrame("(13)Pop")}}) + kAudio,
          {"", "", "", "", "Pop", "0", ""}},
         {"TCON blank after the parenthesis is kept",
          v23({{"TCON", textFrame("(13) Pop")}}) + kAudio,
          {"", "", "", "", " Pop", "0", ""}},
-        {"TCON everything up to the last parenthesis goes",
+        {"TCON references before a name: the name, parentheses and all",
          v23({{"TCON", textFrame("(13)(17)Rock (live)x")}}) + kAudio,
-         {"", "", "", "", "x", "0", ""}},
+         {"", "", "", "", "Rock (live)x", "0", ""}},
         {"ID3v2 genre wins over the ID3v1 genre",
          v23({{"TCON", textFrame("Chanson")}}) + kAudio + id3v1Tag("", "", "", "", "", -1, 17),
          {"", "", "", "", "Chanson", "0", ""}},
@@ -193,8 +211,11 @@ TEST_F(TagReader, EdgeCases) {
         {"ID3v1 genre 255 gives no genre",
          kAudio + id3v1Tag("Song", "", "", "", "", 1, 255),
          {"Song", "", "", "", "", "1", ""}},
-        {"ID3v1 genre 148 gives no genre",
+        {"ID3v1 genre 148, of Winamp's list, gives its name",
          kAudio + id3v1Tag("Song", "", "", "", "", 1, 148),
+         {"Song", "", "", "", "Abstract", "1", ""}},
+        {"ID3v1 genre 192 gives no genre",
+         kAudio + id3v1Tag("Song", "", "", "", "", 1, 192),
          {"Song", "", "", "", "", "1", ""}},
         {"TRCK 3/12 gives 3", v23({{"TRCK", textFrame("3/12")}}) + kAudio, onlyTrack("3")},
         {"TRCK beginning with a letter gives 0", v23({{"TRCK", textFrame("A3")}}) + kAudio, onlyTrack("0")},
@@ -481,8 +502,10 @@ TEST(Id3Genres, NamesByCode) {
     EXPECT_EQ(id3GenreName(92), "Progessive Rock");
     EXPECT_EQ(id3GenreName(123), "A capella");
     EXPECT_EQ(id3GenreName(147), "Synthpop");
-    for (int code : {-1, 148, 255, 1000}) EXPECT_EQ(id3GenreName(code), "") << code;
-    for (int code = 0; code < 148; ++code) EXPECT_FALSE(id3GenreName(code).empty()) << code;
+    EXPECT_EQ(id3GenreName(148), "Abstract");
+    EXPECT_EQ(id3GenreName(191), "Psybient");
+    for (int code : {-1, 192, 255, 1000}) EXPECT_EQ(id3GenreName(code), "") << code;
+    for (int code = 0; code < 192; ++code) EXPECT_FALSE(id3GenreName(code).empty()) << code;
 }
 
 // Durations against the two formulas: file bytes after the tag and the first frame's offset in its block,
@@ -535,6 +558,24 @@ TEST_F(MpegReader, Durations) {
         [](std::size_t n) { return cbr(n, 0, 0, 32); });
     add("MPEG-2 Layer II 64k 22.05 kHz (1152 samples: 417)", mpegFrames("\xFF\xF5\x80\x00", 417, 30),
         [](std::size_t n) { return cbr(n, 0, 0, 64); });
+    // An APE tag as mp3gain or foobar2000 write it (items, then a 32-byte footer; a header when flagged),
+    // before the ID3v1 tag or at the very end: no audio.
+    const auto apeTag = [](std::size_t items, bool header) {
+        const auto footer = [&](std::uint32_t flags) {
+            std::string f = "APETAGEX";
+            for (std::uint32_t v : {2000u, static_cast<std::uint32_t>(items + 32), 1u, flags, 0u, 0u})
+                for (int b = 0; b < 4; ++b) f += static_cast<char>((v >> (8 * b)) & 0xFF);
+            return f.substr(0, 32);
+        };
+        const std::uint32_t hasHeader = header ? 0x80000000u : 0;
+        return (header ? footer(hasHeader | 0x20000000u) : "") + std::string(items, 'i') + footer(hasHeader);
+    };
+    const std::string ape = apeTag(40000, true);
+    add("APE tag with header before ID3v1 is no audio", tag + mpegFrames(20) + ape + v1,
+        [&](std::size_t n) { return cbr(n - ape.size(), tag.size(), 0, 128); });
+    const std::string bareApe = apeTag(500, false);
+    add("APE tag at the end is no audio", mpegFrames(20) + bareApe,
+        [&](std::size_t n) { return cbr(n - bareApe.size(), 0, 0, 128); });
     add("tag size field larger than the file: search from 0", v23Header(100000) + mpegFrames(10),
         [](std::size_t n) { return cbr(n, 0, 10, 128); });
 
