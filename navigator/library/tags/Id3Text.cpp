@@ -117,8 +117,13 @@ std::string frameText(std::string_view data, bool cut) {
     if (data.empty()) return {};
     const auto encoding = static_cast<unsigned char>(data[0]);
     std::size_t at = 1;
-    if (encoding == kUtf16 || encoding == kUtf16BE)
-        return clean(utf16Value(data, at, encoding == kUtf16BE, cut));
+    if (encoding == kUtf16 || encoding == kUtf16BE) {
+        // The first value that says something, as for the single-byte encodings, whose blanks and NULs
+        // before it are passed over.
+        while (at + 1 < data.size())
+            if (std::string v = clean(utf16Value(data, at, encoding == kUtf16BE, cut)); !v.empty()) return v;
+        return {};
+    }
     return clean(byteValue(data.substr(1), cut));
 }
 

@@ -187,6 +187,13 @@ TEST_F(TagReader, EdgeCases) {
          v23({{"TIT2", std::string("\0Ab\0cd", 6)}}) + kAudio +
              id3v1Tag(std::string("Old\0junk", 8), std::string("Art\0ist", 7), "", "", "", -1, 255),
          {"Ab", "Art", "", "", "", "0", ""}},
+        {"the first value that is not empty, in UTF-16 too",
+         v23({{"TIT2", std::string("\x01\xFF\xFE\0\0\xFF\xFEH\0i\0\0\0", 13)},
+              {"TPE1", std::string("\x01\xFF\xFE \0\0\0\xFF\xFE"
+                                   "B\0\0\0",
+                                   13)}}) +
+             kAudio,
+         {"Hi", "B", "", "", "", "0", ""}},
         {"a lone ID3v2 tag gives its first value",
          v23({{"TIT2", std::string("\0Ab\0cd", 6)}}) + kAudio,
          {"Ab", "", "", "", "", "0", ""}},
