@@ -192,6 +192,14 @@ std::uint32_t frameSize24(const unsigned char* p) {
     return (p[0] | p[1] | p[2] | p[3]) & 0x80 ? bigEndian32(p) : syncSafe32(p);
 }
 
+// Whether a frame's identifier (four capitals or digits) starts at `at`.
+bool frameIdAt(FramePieces& pieces, std::uint64_t at, std::uint64_t end) {
+    unsigned char id[4];
+    if (at + sizeof id > end || pieces.copy(at, id, sizeof id) != sizeof id) return false;
+    return std::all_of(id, id + 4,
+                       [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
 // The year of an ID3v2.4 recording time ("2004", "2004-05-01T12:00").
 std::string_view yearOf(std::string_view time) {
     std::size_t digits = 0;
@@ -354,6 +362,12 @@ void TID3v2::read(const TagFile& file) {
             prefix = (frame[9] & 0x20) ? 1 : 0;
         } else {
             dataSize = frameSize24(frame + 4);
+            // A plain size of which no byte shows it (256 reads 128 as sync-safe): as TagLib does, the
+            // plain size is taken when the sync-safe one leads to no frame and the plain one to a frame.
+            const std::uint32_t plain = bigEndian32(frame + 4);
+            if (plain != dataSize && !frameIdAt(pieces, pos + 10 + dataSize, end) &&
+                frameIdAt(pieces, pos + 10 + std::uint64_t{plain}, end))
+                dataSize = plain;
             skip = (frame[9] & 0x0C) != 0;  // compressed or encrypted
             prefix = ((frame[9] & 0x40) ? 1 : 0) + ((frame[9] & 0x01) ? 4 : 0);
             unsynchronised = everyFrameUnsynchronised || (frame[9] & 0x02);

@@ -187,6 +187,23 @@ TEST_F(TagReader, EdgeCases) {
          v23({{"TIT2", std::string("\0Ab\0cd", 6)}}) + kAudio +
              id3v1Tag(std::string("Old\0junk", 8), std::string("Art\0ist", 7), "", "", "", -1, 255),
          {"Ab", "Art", "", "", "", "0", ""}},
+        {"ID3v2.4 frame sizes written plain, as some writers do, when no byte shows it",
+         [] {
+             // TIT2 of 300 bytes with a plain size (0x12C: read sync-safe it would be 172), then TPE1.
+             const std::string title = "\x03" + std::string(299, 't');
+             std::string body = "TIT2";
+             putBigEndian(body, 300);
+             body += std::string(2, '\0') + title;
+             body += "TPE1";
+             putBigEndian(body, 5);
+             body += std::string(2, '\0') + "\x03" + "Band";
+             std::string tag = "ID3\x04";
+             tag += std::string(2, '\0');
+             putSyncSafe(tag, static_cast<std::uint32_t>(body.size()));
+             return tag + body;
+         }() +
+             kAudio,
+         {std::string(249, 't'), "Band", "", "", "", "0", ""}},
         {"the first value that is not empty, in UTF-16 too",
          v23({{"TIT2", std::string("\x01\xFF\xFE\0\0\xFF\xFEH\0i\0\0\0", 13)},
               {"TPE1", std::string("\x01\xFF\xFE \0\0\0\xFF\xFE"
