@@ -61,7 +61,6 @@ LircInput::LircInput(CommandTable buttons, std::uint32_t repeatDelay, std::strin
       host_(std::move(host)) {
     if (!connect()) {
         trace("TnavForm.Lirc : no lircd at " + path_ + ", its buttons will work once it is there");
-        saidAbsent_ = true;
         scheduleRetry();
     }
 }

@@ -67,7 +67,6 @@ private:
     int fd_ = -1;
     guint watch_ = 0;
     guint retry_ = 0;
-    bool saidAbsent_ = false;
     bool inReply_ = false;  // between BEGIN and END: lircd answering a command, not a button
     std::string pending_;   // the start of a line not yet complete
 };

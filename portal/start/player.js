@@ -113,10 +113,15 @@ var player = (function () {
     return true;
   }
 
-  function seekTo(seconds) {
-    if (!active() || !isFinite(audio.duration)) return active();
-    audio.currentTime = Math.max(0, Math.min(audio.duration - 0.5, seconds));
+  // Never quite to the end, which would end the title as a seek.
+  function seekIn(media, seconds) {
+    if (!isFinite(media.duration)) return false;
+    media.currentTime = Math.max(0, Math.min(media.duration - 0.5, seconds));
     return true;
+  }
+  function seekTo(seconds) {
+    if (active()) seekIn(audio, seconds);
+    return active();
   }
   function seek(step) { return seekTo(audio.currentTime + step); }
 
@@ -292,8 +297,7 @@ var player = (function () {
                file: file };
     }
     function seekTo(seconds) {
-      if (!element || question || !isFinite(element.duration)) return false;
-      element.currentTime = Math.max(0, Math.min(element.duration - 0.5, seconds));
+      if (!element || question || !seekIn(element, seconds)) return false;
       drawPanel();
       return true;
     }
@@ -309,10 +313,7 @@ var player = (function () {
         if (element.paused) element.play().catch(function () {});
         else element.pause();
       } else if (name === "forward" || name === "rewind") {
-        if (isFinite(element.duration)) {
-          var step = name === "forward" ? SKIP_SECONDS : -SKIP_SECONDS;
-          element.currentTime = Math.max(0, Math.min(element.duration - 0.5, element.currentTime + step));
-        }
+        seekTo(element.currentTime + (name === "forward" ? SKIP_SECONDS : -SKIP_SECONDS));
       } else if (name === "stop") stop();
       else if (name === "info") details = !details;
       drawPanel();
