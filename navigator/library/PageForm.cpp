@@ -10,8 +10,8 @@ namespace vlm::library {
 
 namespace {
 
-// Middle dots back to apostrophes (and, in paths, "\" to "/"); then every apostrophe not already after
-// a backslash gets one. Other backslashes stay as they are.
+// Middle dots back to apostrophes (and, in paths, "\" to "/"); then every backslash and every apostrophe
+// gets a backslash, the rule the page's side undoes, so that any text comes back as it was stored.
 std::string encode(std::string_view stored, bool path) {
     std::string out;
     out.reserve(stored.size() + 8);
@@ -23,7 +23,7 @@ std::string encode(std::string_view stored, bool path) {
         } else if (c == '\\' && path) {
             c = '/';
         }
-        if (c == '\'' && (out.empty() || out.back() != '\\')) out.push_back('\\');
+        if (c == '\'' || c == '\\') out.push_back('\\');
         out.push_back(c);
     }
     return out;

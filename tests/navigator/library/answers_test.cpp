@@ -29,12 +29,14 @@ TEST(Answers, CountedFieldsAndPageFormArriveExactly) {
     };
     for (const auto& [value, expected] : counted) EXPECT_EQ(countedField(value), expected) << value;
 
-    EXPECT_EQ(pageForm("L\xC2\xB7"
-                       "été"),
-              "L\\'été");
-    EXPECT_EQ(pageForm("Rock 'n' Roll"), "Rock \\'n\\' Roll");
-    EXPECT_EQ(pageForm("AC\\DC"), "AC\\DC");  // other backslashes stay single
-    EXPECT_EQ(pageForm("a\\'b"), "a\\'b");    // an apostrophe after a backslash is escaped already
+    // Names in page form: every backslash and apostrophe escaped, so the page's side gets them back as
+    // they were, whatever they hold.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"L\xC2\xB7été", "L\\'été"}, {"Rock 'n' Roll", "Rock \\'n\\' Roll"},
+        {"AC\\DC", "AC\\\\DC"},      {"back\\\xC2\xB7s", "back\\\\\\'s"},
+        {"a\\\\b", "a\\\\\\\\b"},    {"</script>😀", "</script>😀"},
+    };
+    for (const auto& [stored, expected] : names) EXPECT_EQ(pageForm(stored), expected) << stored;
     EXPECT_EQ(pagePath("C:\\Mes Disques\\L\xC2\xB7"
                        "été\\"),
               "C:/Mes Disques/L\\'été/");

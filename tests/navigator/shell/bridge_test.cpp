@@ -8,6 +8,8 @@
 #include "support/Mp3Fixture.h"
 #include "support/ScopedEnv.h"
 
+#include <gmock/gmock.h>
+
 namespace vlm::shell {
 namespace {
 
@@ -136,27 +138,41 @@ TEST_F(Bridge, HostileValuesArriveExactlyAndRunNothing) {
 
 TEST_F(Bridge, DocumentAnswersArriveAsTheirScriptTextStandsFor) {
     start();
-    vlm::test::writeFile(dir / "Music" / "song.mp3",
-                         vlm::test::id3v2Tag({{"TIT2", vlm::test::textFrame("L'été")},
-                                              {"TPE1", vlm::test::textFrame("AC\\DC")}}) +
-                             vlm::test::mpegFrames(20));
+    // Each name is an artist and the title of its own file; the page must see every one as tagged.
+    const std::vector<std::string> names = {"L'été",     "AC\\DC", "back\\'s",         "a\\\\b",
+                                            "</script>", "x\\",    "rock 😀 \U0001F3B8"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        vlm::test::writeFile(dir / "Music" / ("song" + std::to_string(i) + ".mp3"),
+                             vlm::test::id3v2Tag({{"TIT2", vlm::test::textFrame(names[i])},
+                                                  {"TPE1", vlm::test::textFrame(names[i])}}) +
+                                 vlm::test::mpegFrames(20));
     openServicePage(
-        "<script>const row = (d) => new DOMParser().parseFromString(d, 'text/xml').querySelector('ROW');"
+        "<script>const rows = (d) => [...new DOMParser().parseFromString(d, "
+        "'text/xml').querySelectorAll('ROW')];"
         "window.delphiMsg_MBAudioAdded = () => {};"
         "window.delphiMsg_MBParentFolderDataLoaded = (d) => {"
-        "  window.artist = row(d).getAttribute('IDENT'); log.push(row(d).getAttribute('ARTISTNAME')); };"
+        "  window.artists = rows(d).map(r => r.getAttribute('IDENT'));"
+        "  for (const r of rows(d)) log.push(r.getAttribute('ARTISTNAME')); };"
         "window.delphiMsg_MBFolderDataLoaded = (d) => {"
-        "  log.push(row(d).getAttribute('TITLE'), row(d).getAttribute('ARTIST')); };</script>");
+        "  for (const r of rows(d)) log.push(r.getAttribute('TITLE') + '|' + r.getAttribute('ARTIST')); };"
+        "</script>");
     run("window.external.delphi_MBAddAudio('C:\\\\Music\\\\', '1', '0');");
     run("window.external.delphi_MBConfigure('ARTIST', 'AUDIOFILE');");
-    EXPECT_EQ(run("window.external.delphi_MBLoadParentFolderData(20, '', 0, '');"), R"(["AC\\DC"])");
-    EXPECT_EQ(
-        run("window.external.delphi_MBLoadFolderData(20, '', 'ARTIST', window.artist, 'TITLE', '', 0);"),
-        R"(["L'été","AC\\DC"])");
-    // The file keeps the page form: the apostrophe after its backslash, the other backslash single.
+    const auto artists =
+        nlohmann::json::parse(run("window.external.delphi_MBLoadParentFolderData(20, '', 0, '');"))
+            .get<std::vector<std::string>>();
+    EXPECT_THAT(artists, ::testing::UnorderedElementsAreArray(names));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string titles =
+            run("window.external.delphi_MBLoadFolderData(20, '', 'ARTIST', window.artists[" +
+                std::to_string(i) + "], 'TITLE', '', 0);");
+        const auto got = nlohmann::json::parse(titles).get<std::vector<std::string>>();
+        ASSERT_EQ(got.size(), 1u) << titles;
+        EXPECT_EQ(got[0], artists[i] + "|" + artists[i]);
+    }
+    // The file keeps the page form: every apostrophe and backslash after a backslash.
     const std::string file = vlm::test::readFile(dir / "prog" / "CurrentXmltransfert.xml");
-    EXPECT_NE(file.find("TITLE=\"L\\'été\""), std::string::npos) << file;
-    EXPECT_NE(file.find("ARTIST=\"AC\\DC\""), std::string::npos) << file;
+    EXPECT_NE(file.find("TITLE=\"x\\\\\""), std::string::npos) << file;
 }
 
 TEST_F(Bridge, OnlyTheMainViewsOwnPageDeclaringTheInterfaceGetsIt) {
