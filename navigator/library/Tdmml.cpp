@@ -124,18 +124,32 @@ void Tdmml::DataModuleCreate() {
         t->close();
     }
 
+    // The main set, the removable set and the play list refer to nothing in each other, so a damaged file
+    // costs only the set it belongs to: that set is set aside and begun again, the others stay as they were.
+    std::vector<Table*> mainSet, removableSet;
+    for (LibraryTable t : kLibraryTables) {
+        mainSet.push_back(&table(t));
+        removableSet.push_back(&removableTable(t));
+    }
+    openOrBeginAgain(mainSet);
+    openOrBeginAgain({playList_.get()});
+    // The removable set is read now as well: a damaged file of it found only when a disc is browsed would
+    // leave the library half bound.
+    openOrBeginAgain(removableSet);
+    for (LibraryTable t : kLibraryTables)
+        if (t != LibraryTable::cdmediabib) removableTable(t).close();
+
+    RepairReferences();
+    random_.seed(std::random_device{}());
+    trace("Tdmml.DataModuleCreate.end");
+}
+
+void Tdmml::openOrBeginAgain(const std::vector<Table*>& set) {
     try {
-        for (LibraryTable t : kLibraryTables) table(t).open();
-        playList_->open();
-        // The removable set is read now as well: a damaged file of it found only when a disc is
-        // browsed would leave the library half bound.
-        for (LibraryTable t : kLibraryTables) {
-            removableTable(t).open();
-            if (t != LibraryTable::cdmediabib) removableTable(t).close();
-        }
+        for (Table* t : set) t->open();
     } catch (const std::exception& e) {
         trace(std::string("Tdmml.DataModuleCreate.EXCEPTION : ") + e.what());
-        for (Table* t : all) {
+        for (Table* t : set) {
             t->close();
             setAside(*t);
             t->createDataSet();
@@ -143,10 +157,6 @@ void Tdmml::DataModuleCreate() {
             t->open();
         }
     }
-
-    RepairReferences();
-    random_.seed(std::random_device{}());
-    trace("Tdmml.DataModuleCreate.end");
 }
 
 // Nothing the user had may be lost when the library is rebuilt: the old file is renamed, never deleted.

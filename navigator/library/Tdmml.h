@@ -113,6 +113,8 @@ private:
     std::string windowsName(const Table& table) const;
     void bindSet(bool removable);
     void rebuildAll();
+    // Opens the tables of one set; when one cannot be read, the whole set is set aside and made anew.
+    void openOrBeginAgain(const std::vector<Table*>& set);
     void setAside(Table& table);
     std::filesystem::path journalFile() const;
     void finishInterruptedSave();

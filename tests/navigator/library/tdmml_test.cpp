@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -112,51 +113,70 @@ TEST_F(TdmmlTest, FreshFolderGetsNineteenEmptyFilesThatTheNextStartReads) {
     EXPECT_EQ(filesInFolder(), expected);
 }
 
-TEST_F(TdmmlTest, UnreadableFileRebuildsTheLibraryWithEveryOldFileKeptAside) {
-    {
+TEST_F(TdmmlTest, AnUnreadableFileSetsAsideOnlyItsOwnSetAndKeepsEveryOldFile) {
+    const auto inSet = [](const std::string& name, const std::string& damaged) {
+        const auto set = [](const std::string& n) {
+            return n == "mediaplaylist.xml" ? 2 : n.find("Amo.xml") != std::string::npos ? 1 : 0;
+        };
+        return set(name) == set(damaged);
+    };
+    for (const std::string damaged : {"mediamp3genre.xml", "mediaartistAmo.xml", "mediaplaylist.xml"}) {
+        SCOPED_TRACE(damaged);
+        for (const std::string& name : filesInFolder()) fsys::remove(t_ / name);
+        {
+            auto dm = create();
+            dm->GetArtistIdent("Kept Artist");
+            addMedia(*dm, AudioFileWMedia, "C:\\Music\\kept.mp3");
+            Table& pl = dm->cdmediaPlayList();
+            pl.insert();
+            pl.setField("ident", 1);
+            pl.setField("Position", 1);
+            pl.post();
+            dm->SaveAll();
+            dm->SelectTableSet(true);
+            dm->GetArtistIdent("Disc Artist");
+            dm->SaveAll();
+        }
+        std::map<std::string, std::string> before;
+        for (const std::string& name : kNineteenFiles) before[name] = readFile(t_ / name);
+        writeFile(t_ / damaged, "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+
+        traces_.clear();
         auto dm = create();
-        dm->GetArtistIdent("Kept Artist");
-        addMedia(*dm, AudioFileWMedia, "C:\\Music\\kept.mp3");
-        dm->SaveAll();
-    }
-    const std::string oldMedia = readFile(t_ / "mediabib.xml");
-    ASSERT_NE(oldMedia.find("kept.mp3"), std::string::npos);
-    writeFile(t_ / "mediamp3genre.xml", "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+        const bool mainLost = inSet("mediabib.xml", damaged);
+        EXPECT_EQ(dm->ArtistCount(), mainLost ? 0 : 1);
+        EXPECT_EQ(dm->cdmediabib().recordCount(), mainLost ? 0 : 1);
+        EXPECT_EQ(dm->PlayListCount(), damaged == "mediaplaylist.xml" ? 0 : 1);
+        dm->SelectTableSet(true);
+        EXPECT_EQ(dm->ArtistCount(), inSet("mediabibAmo.xml", damaged) ? 0 : 1);
+        dm->SelectTableSet(false);
 
-    traces_.clear();
-    auto dm = create();
-    EXPECT_EQ(dm->ArtistCount(), 0);
-    EXPECT_EQ(dm->cdmediabib().recordCount(), 0);
-
-    // Every one of the nineteen files was renamed, none deleted, and each rename was traced.
-    std::vector<std::string> aside;
-    for (const std::string& name : filesInFolder())
-        if (name.find(".unreadable-") != std::string::npos) aside.push_back(name);
-    EXPECT_EQ(aside.size(), 19u);
-    int setAsideTraces = 0;
-    for (const std::string& name : kNineteenFiles) {
-        SCOPED_TRACE(name);
-        auto it = std::find_if(aside.begin(), aside.end(),
-                               [&](const std::string& a) { return a.rfind(name + ".unreadable-", 0) == 0; });
-        ASSERT_NE(it, aside.end());
-        EXPECT_TRUE(traced("C:\\" + name + " set aside as C:\\" + *it));
-        ++setAsideTraces;
-        EXPECT_TRUE(fsys::exists(t_ / name));
-    }
-    EXPECT_EQ(setAsideTraces, 19);
-    for (const std::string& a : aside) {
-        if (a.rfind("mediabib.xml.", 0) == 0) {
-            EXPECT_EQ(readFile(t_ / a), oldMedia);
+        // The damaged file's set was renamed, never deleted, each rename traced; the other sets are
+        // their files as they were.
+        for (const std::string& name : kNineteenFiles) {
+            SCOPED_TRACE(name);
+            const std::vector<std::string> files = filesInFolder();
+            const auto aside = std::find_if(files.begin(), files.end(), [&](const std::string& a) {
+                return a.rfind(name + ".unreadable-", 0) == 0;
+            });
+            ASSERT_TRUE(fsys::exists(t_ / name));
+            if (!inSet(name, damaged)) {
+                EXPECT_EQ(aside, files.end());
+                EXPECT_EQ(readFile(t_ / name), before[name]);
+                continue;
+            }
+            ASSERT_NE(aside, files.end());
+            EXPECT_TRUE(traced("C:\\" + name + " set aside as C:\\" + *aside));
+            EXPECT_EQ(readFile(t_ / *aside),
+                      name == damaged ? "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" : before[name]);
         }
-        if (a.rfind("mediamp3genre.xml.", 0) == 0) {
-            EXPECT_EQ(readFile(t_ / a), "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
-        }
-    }
 
-    // The rebuilt files are sound: the next start needs no recovery.
-    traces_.clear();
-    create();
-    EXPECT_FALSE(traced("set aside"));
+        // The files made again are sound: the next start needs no recovery.
+        dm.reset();
+        traces_.clear();
+        create();
+        EXPECT_FALSE(traced("set aside"));
+    }
 }
 
 TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
@@ -342,9 +362,11 @@ TEST_F(TdmmlTest, ADamagedRemovableFileNeverLeavesTheLibraryHalfBound) {
     dm->SaveAll();
     dm.reset();
 
-    // Damaged at the start: set aside with the rest, as a damaged main file is.
+    // Damaged at the start: the removable set is begun again, the main set stays.
     auto again = create();
     EXPECT_TRUE(traced("mediaVideopathAmo.xml set aside"));
+    EXPECT_FALSE(traced("mediaartist.xml set aside"));
+    EXPECT_EQ(again->ArtistCount(), 2);
     again->SelectTableSet(true);
     EXPECT_TRUE(again->RemovableSelected());
 }
