@@ -8,6 +8,13 @@ namespace vlm::library {
 
 namespace {
 
+// A path is never cut: a cut path names another file or none. Linux's own limit is 4,096 bytes, so no
+// path the system can open is longer than this in characters. Stored files written with narrower widths
+// load as they are: a width only bounds what is kept.
+constexpr int kPathWidth = 4096;
+// One name in a folder: 255 bytes on every Linux file system.
+constexpr int kNameWidth = 255;
+
 FieldDef integer(std::string name) {
     return {std::move(name), FieldType::Integer, 0};
 }
@@ -107,8 +114,8 @@ TableDef artistGenre(std::string name) {
 // The three folder tables differ only in their names and in the direction of the date index.
 TableDef folders(std::string name, const std::string& indexPrefix, bool newestFirst) {
     return {std::move(name),
-            {integer("ident"), text("PathName", 252), dateTime("pathDate"), text("pathDateStr", 20),
-             integer("pathLevel"), text("PathAffName", 150)},
+            {integer("ident"), text("PathName", kPathWidth), dateTime("pathDate"), text("pathDateStr", 20),
+             integer("pathLevel"), text("PathAffName", kNameWidth)},
             {primary(indexPrefix + "Index1", "ident"),
              unique(indexPrefix + "Index2", "PathName"),
              {indexPrefix + "Index3", "pathDate", false, false, newestFirst},
@@ -170,11 +177,11 @@ constexpr std::array<std::string_view, kLibraryTableCount> kIdentIndexes = {
 // The media columns that the play list copies from a media record, in the media table's order.
 std::vector<FieldDef> sharedMediaColumns() {
     return {
-        text("MediaFileName", 200),     text("MediaTitle", 100),       integer("MediaArtistIdent"),
+        text("MediaFileName", kPathWidth),     text("MediaTitle", 100),       integer("MediaArtistIdent"),
         integer("MediaMp3GenreIdent"),  integer("MediaMp3AlbumIdent"), text("MediaYear", 20),
         text("MediaTrack", 10),         text("MediaComment", 150),     text("MediaDuration", 20),
         text("MediaType", 20),          text("MediaArtistName", 100),  text("MediaMp3GenreName", 100),
-        text("MediaMp3AlbumName", 100), text("MediaPathName", 250),    integer("MediaPathIdent"),
+        text("MediaMp3AlbumName", 100), text("MediaPathName", kPathWidth),    integer("MediaPathIdent"),
     };
 }
 
@@ -206,7 +213,7 @@ TableDef playListDef() {
 TableDef fileListDef() {
     return {
         "cdFileList",
-        {text("Filetype", 15), text("FileName", 255), text("Complename", 255), text("ParentDirectory", 255),
+        {text("Filetype", 15), text("FileName", kPathWidth), text("Complename", kPathWidth), text("ParentDirectory", kPathWidth),
          dateTime("FileDate"), integer("internFileType"), text("DriveName", 10), text("VolumeName", 100)},
         {plain("cdFileListIndex1", "internFiletype;FileName")},
         "cdFileListIndex1"};

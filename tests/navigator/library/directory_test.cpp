@@ -210,6 +210,18 @@ TEST_F(DirectoryTest, NamesWithApostrophesAndOtherBytesArriveInPageForm) {
                             {"FILETYPE", "FILE_MUSIC"}}));
 }
 
+TEST_F(DirectoryTest, LongFolderAndFileNamesArriveWhole) {
+    const std::string folder = "Music/" + std::string(200, 'f') + "/" + std::string(200, 'g');
+    const std::string name = std::string(250, 'n') + ".mp3";
+    file(folder + "/" + name);
+    const auto rows = rowsOf(browser->SY_GetDirectoryFile("C:/" + folder, "MUSIC"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (Row{{"FILENAME", name},
+                            {"PARENTDIRECTORY", "C:/" + folder + "/"},
+                            {"COMPLETENAME", "C:/" + folder + "/" + name},
+                            {"FILETYPE", "FILE_MUSIC"}}));
+}
+
 TEST_F(DirectoryTest, DesktopIsMyDocumentsThenTheComputer) {
     const Row documents = {{"FILENAME", "mes Documents"},
                            {"PARENTDIRECTORY", ""},

@@ -179,6 +179,27 @@ TEST_F(TdmmlTest, AnUnreadableFileSetsAsideOnlyItsOwnSetAndKeepsEveryOldFile) {
     }
 }
 
+TEST_F(TdmmlTest, PathsAreKeptWholeAndFilesOfTheOldWidthsLoad) {
+    const std::string path = "C:\\Music\\" + std::string(600, 'p') + "\\" + std::string(250, 'n') + ".mp3";
+    {
+        auto dm = create();
+        addMedia(*dm, AudioFileWMedia, path);
+        dm->SaveAll();
+    }
+    // A file written when the column was 200 wide: its width says nothing about what it holds.
+    std::string media = readFile(t_ / "mediabib.xml");
+    const std::string wide = "attrname=\"MediaFileName\" fieldtype=\"string\" WIDTH=\"4096\"";
+    ASSERT_NE(media.find(wide), std::string::npos);
+    media.replace(media.find(wide), wide.size(),
+                  "attrname=\"MediaFileName\" fieldtype=\"string\" WIDTH=\"200\"");
+    writeFile(t_ / "mediabib.xml", media);
+    auto dm = create();
+    EXPECT_FALSE(traced("set aside"));
+    ASSERT_EQ(dm->cdmediabib().recordCount(), 1);
+    dm->cdmediabib().first();
+    EXPECT_EQ(dm->cdmediabib().asString("MediaFileName"), path);
+}
+
 TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
     auto dm = create();
     struct Case {

@@ -214,6 +214,33 @@ TEST_F(Portal, AMissingFileIsSaidAndTheNextTitlePlays) {
     EXPECT_TRUE(waitUntil([&] { return playedSeconds() > 0.5; }, 10s));
 }
 
+TEST_F(Portal, AnAlbumDeepInLongFolderNamesIsListedAndPlaysWhole) {
+    // More than 300 characters before the file name, as a tagger's "Artist/Year - Album (Edition)/CD 1"
+    // layout under a long music folder makes.
+    const std::string longName(90, 'x');
+    fs::path folder = dir / "music";
+    for (const char* part : {"Collection é ", "Artiste ", "2001 - Édition "}) folder /= part + longName;
+    fs::create_directories(folder);
+    for (int track = 1; track <= 2; ++track)
+        test::writeFile(folder / ("0" + std::to_string(track) + ".mp3"),
+                        test::id3v2Tag({{"TIT2", test::utf8TextFrame("Profond " + std::to_string(track))},
+                                        {"TALB", test::utf8TextFrame("Album Profond")},
+                                        {"TRCK", test::utf8TextFrame(std::to_string(track))}},
+                                       4) +
+                            test::toneMp3());
+    ASSERT_GT(folder.string().size(), 300u);
+    start();
+    form->library().delphi_MBAddAudio("C:\\music", "1", "0");
+    form->mainView().evalSync(
+        "playSelection('ALBUM', nav.library.configure('ALBUM', 'AUDIOFILE') && "
+        "nav.library.parents('ALBUM', 'AUDIOFILE', 20, '0', 0, '').rows[0].IDENT); 0");
+    ASSERT_TRUE(waitUntil([&] { return playing().ends_with(longName + "/01.mp3"); }, 5s)) << playing();
+    press(MSG_VLM_LM_NEXTTRACK);
+    EXPECT_TRUE(waitUntil([&] { return playing().ends_with(longName + "/02.mp3"); }, 5s)) << playing();
+    EXPECT_TRUE(waitUntil([&] { return playedSeconds() > 0.5; }, 10s));
+    EXPECT_EQ(status().find("Impossible"), std::string::npos) << status();
+}
+
 TEST_F(Portal, APictureFoldersSlideshowMovesOn) {
     makePictures("Vacances", 3, 64, 48);
     start();
