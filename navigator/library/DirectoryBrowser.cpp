@@ -99,9 +99,8 @@ std::optional<std::filesystem::path> userDirValue(std::string_view raw, const st
 
 }  // namespace
 
-DirectoryBrowser::DirectoryBrowser(LibraryContext& context,
-                                   std::array<std::vector<std::string>, 3> extensions)
-    : ctx_(context), extensions_(std::move(extensions)) {}
+DirectoryBrowser::DirectoryBrowser(LibraryContext& context, std::function<const ExtensionLists&()> extensions)
+    : ctx_(context), currentExtensions_(std::move(extensions)) {}
 
 std::optional<std::filesystem::path> DirectoryBrowser::UserFolder(std::string_view xdgName,
                                                                   std::string_view fallback) {
@@ -161,6 +160,7 @@ void DirectoryBrowser::ensureShellFolders() {
 std::string DirectoryBrowser::SY_GetDirectoryFile(std::string_view adirectory, std::string_view aFileType) {
     ctx_.log("TVlmmediabib.SY_GetDirectoryFile.Begin");
     ensureShellFolders();
+    extensions_ = currentExtensions_();
     TransferDocument document(std::string(kRowDataType), std::nullopt);
 
     std::string directory(adirectory);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,14 +14,17 @@
 
 namespace vlm::library {
 
+// The upper-case extensions with their dot, in audio, video, picture order.
+using ExtensionLists = std::array<std::vector<std::string>, 3>;
+
 class DirectoryBrowser {
 public:
     static constexpr std::string_view kShellFolders =
         "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-    // extensions: the upper-case extension lists with their dot, in audio, video, picture order (as the
-    // scanning engine reads them from the registry).
-    DirectoryBrowser(LibraryContext& context, std::array<std::vector<std::string>, 3> extensions);
+    // extensions: the lists as the scanning engine reads them from the registry, asked for again at each
+    // listing (a person may change them meanwhile).
+    DirectoryBrowser(LibraryContext& context, std::function<const ExtensionLists&()> extensions);
 
     // The document for a folder, "WORKPLACE", "DESKTOP" (also the empty text) or "MYDOCUMENT", files
     // filtered by "VIDEO", "MUSIC", "PICTURE" or "PLAYLIST_FILE". Also saved as the transfer file in the
@@ -54,7 +58,8 @@ private:
     std::vector<char> cdRomDrives() const;
 
     LibraryContext& ctx_;
-    std::array<std::vector<std::string>, 3> extensions_;  // audio, video, picture
+    std::function<const ExtensionLists&()> currentExtensions_;
+    ExtensionLists extensions_;
     bool shellFoldersChecked_ = false;
 };
 

@@ -85,6 +85,7 @@ void TVlmmediabib::walk(const std::string& start, bool counting, int& count, std
 }
 
 int TVlmmediabib::CountFiles() {
+    readExtensions();
     int count = 0;
     for (const std::string& folder : normalisedFolders()) {
         std::set<std::string> visited;

@@ -27,11 +27,12 @@ struct ExtensionSetting {
     std::string_view value;
     std::string_view fallback;
 };
-// In Kind order: audio, video, picture.
+// In Kind order: audio, video, picture. A new install gets what Linux collections hold; lists a person
+// already has stay as they are.
 constexpr std::array<ExtensionSetting, 3> kExtensionSettings = {{
-    {"Extension_mp3", "mp3"},
-    {"Extension_video", "avi;mpeg;mpg;mpe"},
-    {"Extension_picture", "jpeg;jpg;bmp"},
+    {"Extension_mp3", "mp3;flac;ogg;oga;opus;m4a;aac;wav;wma"},
+    {"Extension_video", "avi;mpeg;mpg;mpe;mp4;m4v;mkv;webm;mov;ts;vob"},
+    {"Extension_picture", "jpeg;jpg;bmp;png;gif;webp"},
 }};
 
 // "*.Mp3", ".mp3" and "mp3" all give ".MP3". Empty items name nothing and are left out.
@@ -62,6 +63,35 @@ std::string filterText(std::string_view s) {
 TVlmmediabib::TVlmmediabib(Services services) : s_(std::move(services)) {
     cdAudio_ = std::make_unique<CdAudio>(
         CdAudio::Services{s_.cd, s_.trace, s_.callMainPage, [this] { return CdRomDrives(); }});
+    readExtensions();
+    context_ = std::make_unique<LibraryContext>(
+        LibraryContext{s_.dm, s_.files, s_.registry, s_.trace, s_.langText, s_.parseResultInXml});
+    playList_ = std::make_unique<PlayList>(*context_, PlayList::engineAddFile(*this));
+    queries_ = std::make_unique<LibraryQueries>(
+        *context_, [this](int nbitems, std::string_view anchor, int offset, std::string_view dataType) {
+            return playList_->loadFolderDataPage(nbitems, anchor, offset, dataType);
+        });
+    playList_->setMediaTypeSource([this] { return queries_->MediaType(); });
+    playList_->setProgressWindow(s_.makeProgressWindow);
+    directories_ = std::make_unique<DirectoryBrowser>(*context_, [this]() -> const ExtensionLists& {
+        readExtensions();
+        return extensions_;
+    });
+}
+
+TVlmmediabib::~TVlmmediabib() = default;
+
+std::string_view TVlmmediabib::ExtensionValueName(Kind kind) {
+    return kExtensionSettings.at(kind).value;
+}
+
+std::string_view TVlmmediabib::DefaultExtensions(Kind kind) {
+    return kExtensionSettings.at(kind).fallback;
+}
+
+// Read again before each scan and each folder listing: the lists can be changed in the options dialog
+// or by a page while the program runs.
+void TVlmmediabib::readExtensions() {
     std::optional<platform::RegKey> key;
     try {
         key = platform::RegKey::open(s_.registry, RootKey::CurrentUser, kFolderKey, true);
@@ -83,19 +113,7 @@ TVlmmediabib::TVlmmediabib(Services services) : s_(std::move(services)) {
         }
         extensions_[k] = parseExtensions(list);
     }
-    context_ = std::make_unique<LibraryContext>(
-        LibraryContext{s_.dm, s_.files, s_.registry, s_.trace, s_.langText, s_.parseResultInXml});
-    playList_ = std::make_unique<PlayList>(*context_, PlayList::engineAddFile(*this));
-    queries_ = std::make_unique<LibraryQueries>(
-        *context_, [this](int nbitems, std::string_view anchor, int offset, std::string_view dataType) {
-            return playList_->loadFolderDataPage(nbitems, anchor, offset, dataType);
-        });
-    playList_->setMediaTypeSource([this] { return queries_->MediaType(); });
-    playList_->setProgressWindow(s_.makeProgressWindow);
-    directories_ = std::make_unique<DirectoryBrowser>(*context_, extensions_);
 }
-
-TVlmmediabib::~TVlmmediabib() = default;
 
 void TVlmmediabib::trace(std::string_view line) const {
     if (s_.trace) s_.trace(line);

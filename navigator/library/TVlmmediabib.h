@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "navigator/library/CdAudio.h"
+#include "navigator/library/DirectoryBrowser.h"
 #include "navigator/library/Tdmml.h"
 #include "navigator/library/tags/TMPEGaudio.h"
 #include "navigator/library/tags/TVelmoId3Engine.h"
@@ -23,7 +24,6 @@
 
 namespace vlm::library {
 
-class DirectoryBrowser;
 class LibraryQueries;
 class PlayList;
 struct LibraryContext;
@@ -115,6 +115,9 @@ public:
     // The CD-ROM drives from D to Z, in letter order.
     std::vector<char> CdRomDrives() const;
     const std::vector<std::string>& Extensions(Kind kind) const { return extensions_[kind]; }
+    // The registry value holding a kind's extension list, and the list a new install gets.
+    static std::string_view ExtensionValueName(Kind kind);
+    static std::string_view DefaultExtensions(Kind kind);
     bool VobSeen() const { return vobMark_; }
     bool IfoSeen() const { return ifoMark_; }
 
@@ -133,9 +136,10 @@ private:
     // and its error passed on.
     void postMediaRecord(const std::vector<std::pair<std::string_view, Value>>& fields);
     void trace(std::string_view line) const;
+    void readExtensions();
 
     Services s_;
-    std::array<std::vector<std::string>, 3> extensions_;
+    ExtensionLists extensions_;
     std::array<bool, 3> kinds_{};
     std::string folderList_;
     bool recursive_ = true;

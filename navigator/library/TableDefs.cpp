@@ -177,11 +177,21 @@ constexpr std::array<std::string_view, kLibraryTableCount> kIdentIndexes = {
 // The media columns that the play list copies from a media record, in the media table's order.
 std::vector<FieldDef> sharedMediaColumns() {
     return {
-        text("MediaFileName", kPathWidth),     text("MediaTitle", 100),       integer("MediaArtistIdent"),
-        integer("MediaMp3GenreIdent"),  integer("MediaMp3AlbumIdent"), text("MediaYear", 20),
-        text("MediaTrack", 10),         text("MediaComment", 150),     text("MediaDuration", 20),
-        text("MediaType", 20),          text("MediaArtistName", 100),  text("MediaMp3GenreName", 100),
-        text("MediaMp3AlbumName", 100), text("MediaPathName", kPathWidth),    integer("MediaPathIdent"),
+        text("MediaFileName", kPathWidth),
+        text("MediaTitle", 100),
+        integer("MediaArtistIdent"),
+        integer("MediaMp3GenreIdent"),
+        integer("MediaMp3AlbumIdent"),
+        text("MediaYear", 20),
+        text("MediaTrack", 10),
+        text("MediaComment", 150),
+        text("MediaDuration", 20),
+        text("MediaType", 20),
+        text("MediaArtistName", 100),
+        text("MediaMp3GenreName", 100),
+        text("MediaMp3AlbumName", 100),
+        text("MediaPathName", kPathWidth),
+        integer("MediaPathIdent"),
     };
 }
 
@@ -211,12 +221,12 @@ TableDef playListDef() {
 }
 
 TableDef fileListDef() {
-    return {
-        "cdFileList",
-        {text("Filetype", 15), text("FileName", kPathWidth), text("Complename", kPathWidth), text("ParentDirectory", kPathWidth),
-         dateTime("FileDate"), integer("internFileType"), text("DriveName", 10), text("VolumeName", 100)},
-        {plain("cdFileListIndex1", "internFiletype;FileName")},
-        "cdFileListIndex1"};
+    return {"cdFileList",
+            {text("Filetype", 15), text("FileName", kPathWidth), text("Complename", kPathWidth),
+             text("ParentDirectory", kPathWidth), dateTime("FileDate"), integer("internFileType"),
+             text("DriveName", 10), text("VolumeName", 100)},
+            {plain("cdFileListIndex1", "internFiletype;FileName")},
+            "cdFileListIndex1"};
 }
 
 std::string_view libraryFileName(LibraryTable which, bool removable) {

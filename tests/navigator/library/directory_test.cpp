@@ -77,10 +77,8 @@ protected:
         dm->DataModuleCreate();
         context = std::make_unique<LibraryContext>(LibraryContext{
             *dm, *files, *registry, [this](std::string_view l) { traces.emplace_back(l); }, nullptr});
-        browser = std::make_unique<DirectoryBrowser>(
-            *context, std::array<std::vector<std::string>, 3>{std::vector<std::string>{".MP3"},
-                                                              {".AVI", ".MPEG", ".MPG", ".MPE"},
-                                                              {".JPEG", ".JPG", ".BMP"}});
+        browser =
+            std::make_unique<DirectoryBrowser>(*context, [this]() -> const ExtensionLists& { return lists; });
     }
 
     void file(const std::string& rel) { writeFile(dir / "c" / rel, "x"); }
@@ -98,6 +96,8 @@ protected:
     std::unique_ptr<platform::RegistryStore> registry;
     std::unique_ptr<Tdmml> dm;
     std::unique_ptr<LibraryContext> context;
+    ExtensionLists lists{
+        std::vector<std::string>{".MP3"}, {".AVI", ".MPEG", ".MPG", ".MPE"}, {".JPEG", ".JPG", ".BMP"}};
     std::unique_ptr<DirectoryBrowser> browser;
     std::vector<std::string> traces;
 };

@@ -88,16 +88,31 @@ protected:
 };
 
 TEST_F(ScanTest, ExtensionListsComeFromTheRegistryWithTheirDefaults) {
-    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), std::vector<std::string>{".MP3"});
-    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture), (std::vector<std::string>{".JPEG", ".JPG", ".BMP"}));
+    EXPECT_EQ(
+        engine->Extensions(TVlmmediabib::Audio),
+        (std::vector<std::string>{".MP3", ".FLAC", ".OGG", ".OGA", ".OPUS", ".M4A", ".AAC", ".WAV", ".WMA"}));
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture),
+              (std::vector<std::string>{".JPEG", ".JPG", ".BMP", ".PNG", ".GIF", ".WEBP"}));
     const std::string key = "\\Software\\Velmo.tv\\Navigator\\folder";
     EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_video"),
-              "avi;mpeg;mpg;mpe");
-    registry->writeString(platform::RootKey::CurrentUser, key, "Extension_mp3", "*.Mp3; .ogg;flac;");
+              "avi;mpeg;mpg;mpe;mp4;m4v;mkv;webm;mov;ts;vob");
+    // A list changed while the program runs counts from the next scan on; a blank one is the default.
+    file("Music/a.mp3");
+    file("Music/b.ogg");
+    file("Music/c.flac");
+    file("Music/d.png");
+    registry->writeString(platform::RootKey::CurrentUser, key, "Extension_mp3", "*.Mp3; .ogg;");
     registry->writeString(platform::RootKey::CurrentUser, key, "Extension_picture", "   ");
+    engine->SetFolderList("C:\\Music\\");
+    for (auto kind : {TVlmmediabib::Audio, TVlmmediabib::Video, TVlmmediabib::Picture})
+        engine->SetKind(kind, true);
+    EXPECT_EQ(engine->CountFiles(), 3);
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), (std::vector<std::string>{".MP3", ".OGG"}));
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture),
+              (std::vector<std::string>{".JPEG", ".JPG", ".BMP", ".PNG", ".GIF", ".WEBP"}));
+    // Lists a person already has are never replaced by the new defaults.
     build("");
-    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), (std::vector<std::string>{".MP3", ".OGG", ".FLAC"}));
-    EXPECT_EQ(engine->Extensions(TVlmmediabib::Picture), (std::vector<std::string>{".JPEG", ".JPG", ".BMP"}));
+    EXPECT_EQ(engine->Extensions(TVlmmediabib::Audio), (std::vector<std::string>{".MP3", ".OGG"}));
     EXPECT_EQ(registry->readString(platform::RootKey::CurrentUser, key, "Extension_picture"), "   ");
 }
 
@@ -292,7 +307,7 @@ TEST_F(ScanTest, ADvdFolderIsReportedAfterTheTypesFound) {
     writeFile(dir / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO", "x");
     writeFile(dir / "dvd" / "extra.avi", "x");
     build(";D=cdrom:" + (dir / "dvd").string());
-    EXPECT_EQ(engine->delphi_MBCdParsing("", 0), "0011");
+    EXPECT_EQ(engine->delphi_MBCdParsing("", 0), "0012");  // the .VOB is a video of its own as well
     EXPECT_EQ(engine->delphi_MBGetCDMediaType("D"), "015VideoFileWMedia012VideoFileDVD");
     EXPECT_EQ(engine->delphi_MBGetCDMediaType("E"), "012VideoFileDVD");
 }
