@@ -5,12 +5,14 @@
 #include <unordered_set>
 
 #include "navigator/library/CountedField.h"
+#include "navigator/library/TVlmmediabib.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/registry/NavigatorKeys.h"
 #include "platform/text/Text.h"
 
 namespace vlm::dialogs {
 
+using library::TVlmmediabib;
 using platform::RegKey;
 using platform::RootKey;
 
@@ -26,6 +28,14 @@ bool readSwitch(const RegKey& key, std::string_view name) {
         throw std::runtime_error("La valeur « " + std::string(name) + " » de la clé " + key.path() +
                                  (key.valueExists(name) ? " n'est pas un nombre" : " est absente"));
     return *value == 1;
+}
+
+// A kind's stored file types, when a person (or an earlier start) stored any that are not blank.
+std::optional<std::string> storedExtensions(platform::RegistryStore& registry, std::size_t kind) {
+    auto value = registry.readString(RootKey::CurrentUser, platform::kFolderKey,
+                                     TVlmmediabib::ExtensionValueName(static_cast<TVlmmediabib::Kind>(kind)));
+    if (!value || text::trim(*value).empty()) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -68,6 +78,11 @@ OptionsRead readNavigatorOptions(platform::RegistryStore& registry) {
     OptionsRead read;
     NavigatorOptions& o = read.options;
     try {
+        for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
+            o.extensions[kind] =
+                storedExtensions(registry, kind)
+                    .value_or(
+                        std::string(TVlmmediabib::DefaultExtensions(static_cast<TVlmmediabib::Kind>(kind))));
         if (auto key = RegKey::open(registry, RootKey::CurrentUser, platform::kFolderKey, false))
             for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
                 o.folders[kind] = splitFolders(key->readString(kFolderValues[kind]).value_or(""));
@@ -109,9 +124,19 @@ void writeNavigatorOptions(platform::RegistryStore& registry, const NavigatorOpt
             return std::nullopt;
         }
     };
-    if (auto key = openKey(RootKey::CurrentUser, platform::kFolderKey, true))
+    if (auto key = openKey(RootKey::CurrentUser, platform::kFolderKey, true)) {
         for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
             writeText(*key, kFolderValues[kind], joinFolders(options.folders[kind]));
+        // Only a list the person changed is written: one left alone keeps following the program's own.
+        for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind) {
+            const auto k = static_cast<TVlmmediabib::Kind>(kind);
+            const std::string before =
+                storedExtensions(registry, kind).value_or(std::string(TVlmmediabib::DefaultExtensions(k)));
+            if (text::trim(options.extensions[kind]) != text::trim(before))
+                writeText(*key, TVlmmediabib::ExtensionValueName(k),
+                          std::string(text::trim(options.extensions[kind])));
+        }
+    }
     if (auto key = openKey(RootKey::CurrentUser, platform::kNavigatorKey, false)) {
         writeSwitch(*key, "DefaultCDPlayer", options.cdPlayer);
         writeSwitch(*key, "DefaultDVDPlayer", options.dvdPlayer);

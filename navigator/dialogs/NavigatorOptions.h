@@ -19,6 +19,8 @@ enum FolderKind { MusicFolders, VideoFolders, PictureFolders };
 
 struct NavigatorOptions {
     std::array<std::vector<std::string>, 3> folders;  // Windows form, each ending in '\'
+    // The file types scanned and listed, as stored ("mp3;flac;..."); blank for the program's own list.
+    std::array<std::string, 3> extensions;
     bool cdPlayer = false;
     bool dvdPlayer = false;
     bool focusActive = false;
@@ -51,9 +53,9 @@ using RegistryNotice = std::function<void(const std::string& counted)>;
 std::string registryNotice(std::string_view key, std::string_view value, std::string_view type,
                            std::string_view data);
 
-// OK: the folders (key made when missing), the player values (only when the navigator's key is there)
-// and the system's verbs for inserted discs (only where those keys are there), the navigation values
-// (key made when missing); each value of the current user followed by its notice.
+// OK: the folders (key made when missing), the file types that changed, the player values (only when the
+// navigator's key is there) and the system's verbs for inserted discs (only where those keys are there), the
+// navigation values (key made when missing); each value of the current user followed by its notice.
 void writeNavigatorOptions(platform::RegistryStore& registry, const NavigatorOptions& options,
                            const RegistryNotice& notice);
 

@@ -67,6 +67,7 @@ constexpr DefaultRow kDefaultRows[] = {
     {"K00037", "Velmo.tv Navigator est votre lecteur de DVD par défaut", "Standard  Audio DVD Player",
      "Default DVD player"},
     {"K00038", "Progression", "Durchführen", "Progress"},
+    {"K00039", "Types de fichiers", "Dateitypen", "File types"},
     {"M00001", "Voulez vous vraiment vider la bibliothèque ?",
      "Sind Sie sicher, dass Sie die Bibliothek leeren wollen?", "Do you really want to clear the library ?"},
 };

@@ -40,7 +40,16 @@ TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(ser
         groups_[kind]->scan.signal_clicked().connect(
             [this, kind] { scanKind(static_cast<FolderKind>(kind)); });
         folderPage_.pack_start(*groups_[kind], Gtk::PACK_EXPAND_WIDGET);
+        // The file types on a page of their own: the folders page is full at the dialog's size.
+        typeLabels_[kind].set_label(kGroupTexts[kind].fallback);
+        typeLabels_[kind].set_xalign(0);
+        types_[kind].set_hexpand(true);
+        typesPage_.attach(typeLabels_[kind], 0, kind);
+        typesPage_.attach(types_[kind], 1, kind);
     }
+    typesPage_.set_border_width(16);
+    typesPage_.set_row_spacing(12);
+    typesPage_.set_column_spacing(12);
     searchAll_.set_label("Recherche des médias et création de ma bibliothèque ...");
     searchAll_.signal_clicked().connect([this] { searchAll(); });
     folderPage_.pack_start(searchAll_, Gtk::PACK_SHRINK);
@@ -54,6 +63,7 @@ TNavigatorOptionForm::TNavigatorOptionForm(Services services) : s_(std::move(ser
     pages_.append_page(general_, "Général");        // TabSheet3
     pages_.append_page(folderPage_, "Dossiers");    // TabSheet1
     pages_.append_page(navigation_, "Navigation");  // TabSheet2
+    pages_.append_page(typesPage_, "Types de fichiers");
     get_content_area()->pack_start(pages_, Gtk::PACK_EXPAND_WIDGET);
     ok_ = add_button("OK", Gtk::RESPONSE_OK);
     cancel_ = add_button("Annuler", Gtk::RESPONSE_CANCEL);
@@ -87,7 +97,10 @@ void TNavigatorOptionForm::on_show() {
 
 void TNavigatorOptionForm::load() {
     const OptionsRead read = readNavigatorOptions(s_.registry);
-    for (int kind = 0; kind < 3; ++kind) groups_[kind]->setFolders(read.options.folders[kind]);
+    for (int kind = 0; kind < 3; ++kind) {
+        groups_[kind]->setFolders(read.options.folders[kind]);
+        types_[kind].set_text(read.options.extensions[kind]);
+    }
     checkCd_.set_active(read.options.cdPlayer);
     checkDvd_.set_active(read.options.dvdPlayer);
     focus_.set_active(read.options.focusActive);
@@ -105,12 +118,14 @@ void TNavigatorOptionForm::applyLanguage() {
     setTabCaption(pages_, 0, text("K00030", "Général"));
     setTabCaption(pages_, 1, text("K00031", "Dossiers"));
     setTabCaption(pages_, 2, text("K00032", "Navigation"));
+    setTabCaption(pages_, 3, text("K00039", "Types de fichiers"));
     focus_.set_label(text("K00033", "Utilisation de ZavurUdave"));
     hotKey_.set_label(text("K00034", "Utilisation des Hotkeys"));
     cancel_->set_label(text("K00028", "Annuler"));
     for (int kind = 0; kind < 3; ++kind) {
         groups_[kind]->setBrowseCaption(text("K00027", "Selection d'un répertoire"));
         groups_[kind]->set_label(text(kGroupTexts[kind].ident, kGroupTexts[kind].fallback));
+        typeLabels_[kind].set_label(text(kGroupTexts[kind].ident, kGroupTexts[kind].fallback));
     }
     searchAll_.set_label(text("K00035", "Recherche des médias et création de ma bibliothèque ..."));
     checkCd_.set_label(text("K00036", "VelmoTv Navigator est votre lecteur de CD Audio par défaut"));
@@ -169,7 +184,10 @@ bool TNavigatorOptionForm::on_delete_event(GdkEventAny* event) {
 
 bool TNavigatorOptionForm::save() {
     NavigatorOptions options;
-    for (int kind = 0; kind < 3; ++kind) options.folders[kind] = folders(static_cast<FolderKind>(kind));
+    for (int kind = 0; kind < 3; ++kind) {
+        options.folders[kind] = folders(static_cast<FolderKind>(kind));
+        options.extensions[kind] = types_[kind].get_text();
+    }
     options.cdPlayer = checkCd_.get_active();
     options.dvdPlayer = checkDvd_.get_active();
     options.focusActive = focus_.get_active();

@@ -1,6 +1,6 @@
 #pragma once
-// The options dialog: the media folders the library scans (with scans started from here), the
-// navigator as the default player of audio CDs and DVDs, and the two navigation switches. Made for
+// The options dialog: the media folders the library scans and their file types (with scans started from
+// here), the navigator as the default player of audio CDs and DVDs, and the two navigation switches. Made for
 // one showing; everything is read when it is shown and written only by OK.
 
 #include <gtkmm.h>
@@ -57,6 +57,8 @@ public:
     Gtk::Button& BTCancel() { return *cancel_; }
     Gtk::Button& Button1() { return searchAll_; }
     FolderList& group(FolderKind kind) { return *groups_[kind]; }
+    // A kind's file types, as typed: "mp3;flac;ogg".
+    Gtk::Entry& fileTypes(FolderKind kind) { return types_[kind]; }
     std::vector<std::string> folders(FolderKind kind) const;
 
     // The folder chooser and the missing-folder question of any list while they are up, else null.
@@ -80,6 +82,9 @@ private:
         navigation_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::CheckButton checkCd_, checkDvd_, focus_, hotKey_;
     std::array<std::unique_ptr<FolderList>, 3> groups_;
+    Gtk::Grid typesPage_;
+    std::array<Gtk::Label, 3> typeLabels_;
+    std::array<Gtk::Entry, 3> types_;
     Gtk::Button searchAll_;
     Gtk::Button* ok_ = nullptr;
     Gtk::Button* cancel_ = nullptr;

@@ -234,11 +234,18 @@ TEST_F(OptionsDialog, OkWritesTheSettingsSetsTheHotKeysAndTheDesktopsDiscPlayer)
              dialog->CheckDVD().set_active(false);
              dialog->CbHotkey().set_active(false);
              dialog->CBZavurUdave().set_active(true);
+             EXPECT_EQ(dialog->fileTypes(MusicFolders).get_text(), "mp3;flac;ogg;oga;opus;m4a;aac;wav;wma");
+             dialog->fileTypes(VideoFolders).set_text(" mkv;mp4 ");
              dialog->BTOK().clicked();
          });
     EXPECT_TRUE(dialog->execute(parent));
-    ASSERT_EQ(notices.size(), 7u);
-    EXPECT_NE(notices[4].find("016DefaultDVDPlayer009REG_DWORD0010"), std::string::npos) << notices[4];
+    // Only the file types that changed are written, each with its notice.
+    ASSERT_EQ(notices.size(), 8u);
+    EXPECT_NE(notices[3].find("015Extension_video006REG_SZ007mkv;mp4"), std::string::npos) << notices[3];
+    engine->mediabib->CountFiles();  // the next scan reads them
+    EXPECT_EQ(engine->mediabib->Extensions(library::TVlmmediabib::Video),
+              (std::vector<std::string>{".MKV", ".MP4"}));
+    EXPECT_NE(notices[5].find("016DefaultDVDPlayer009REG_DWORD0010"), std::string::npos) << notices[5];
     EXPECT_EQ(registry.readInteger(RootKey::CurrentUser, platform::kNavigKey, "FocusActive"), 1);
     EXPECT_EQ(registry.readString(RootKey::ClassesRoot, "\\AudioCd\\Shell", ""), "PlayWithVelmotv");
     EXPECT_EQ(hotKeys, false);

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(TDmLangTest, BuiltInRowsAnswerInTheCurrentLanguageAndFallBackOtherwise) {
     lang_.DataModuleCreate();
-    EXPECT_EQ(lang_.CdMl().recordCount(), 38 * 3);
+    EXPECT_EQ(lang_.CdMl().recordCount(), 39 * 3);
     EXPECT_EQ(lang_.CurrentLanguage(), "FR");
     struct Case {
         const char* language;  // nullptr: as the module starts, before the main window sets one
@@ -128,7 +128,7 @@ TEST_F(TDmLangTest, RowWithAnotherLanguageCodeIsRefusedAndCancelled) {
         }
         EXPECT_EQ(errors_, std::vector<std::string>{"Erreur, langue Incorrecte "});
         EXPECT_EQ(t.state(), Table::State::Browse);
-        EXPECT_EQ(t.recordCount(), 38 * 3);
+        EXPECT_EQ(t.recordCount(), 39 * 3);
     }
 
     // An existing row edited to a wrong code keeps its old value.
