@@ -446,14 +446,26 @@ router.define("radio", {
   leave: function () { this.update = null; }
 });
 
-// Typing an address with the arrows and OK, for what the navigator's own keyboard cannot reach: a
-// station's address stays in this page.
+// Typing with the arrows and OK, for what the navigator's own keyboard cannot reach: a station's
+// address, or a file type for the settings, stays in this page.
 var KEYPAD_ROWS = ["abcdefghijklm", "nopqrstuvwxyz", "0123456789.:/", "-_~?=&%#+@!,;"];
+var TYPING_PURPOSES = {
+  radio: {
+    title: function () { return T.addStation; }, start: "http://", confirm: function () { return T.confirmStation; },
+    take: function (text) { return radio.add(text); }, bad: function () { return T.badStation; },
+    done: function () { return T.stationAdded; }
+  },
+  fileType: {
+    title: function () { return T.addType; }, start: "", confirm: function () { return T.confirmType; },
+    take: function (text, params) { return settings.addType(params.kind, text); }, bad: function () { return T.badType; },
+    done: function () { return T.typeAdded; }
+  }
+};
 router.define("typeAddress", {
-  title: function () { return T.addStation; },
+  title: function (params) { return (TYPING_PURPOSES[params && params.purpose] || TYPING_PURPOSES.radio).title(); },
   render: function (main, params, saved) {
-    var self = this;
-    this.text = saved.text !== undefined ? saved.text : "http://";
+    var self = this, purpose = TYPING_PURPOSES[params.purpose] || TYPING_PURPOSES.radio;
+    this.text = saved.text !== undefined ? saved.text : purpose.start;
     var shown = ui.el("div", "typed", this.text);
     main.appendChild(shown);
     var pad = ui.el("div", "keypad");
@@ -469,12 +481,12 @@ router.define("typeAddress", {
     pad.appendChild(ui.bar([
       ui.button("\u232B", function () { edit(self.text.slice(0, -1)); }),
       ui.button(T.clearText, function () { edit(""); }),
-      ui.button(T.confirmStation, function () {
-        if (!radio.add(self.text)) {
-          ui.say(T.badStation, true);
+      ui.button(purpose.confirm(), function () {
+        if (!purpose.take(self.text, params)) {
+          ui.say(purpose.bad(), true);
           return;
         }
-        ui.say(T.stationAdded);
+        ui.say(purpose.done());
         router.back();
       })
     ]));

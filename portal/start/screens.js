@@ -1006,6 +1006,13 @@ var settings = (function () {
   var USER = "HKEY_CURRENT_USER", MACHINE = "HKEY_LOCAL_MACHINE";
   var NAVIGATOR = "\\Software\\Velmo.tv\\Navigator", NAVIG = NAVIGATOR + "\\Navig", FOLDERS = NAVIGATOR + "\\folder";
   var FOLDER_VALUES = { Audio: "MusicPath", Video: "VideoPath", Picture: "PicturePath" };
+  var TYPE_VALUES = { Audio: "Extension_mp3", Video: "Extension_video", Picture: "Extension_picture" };
+  // Types offered with one OK each, beside those the list already holds.
+  var COMMON_TYPES = {
+    Audio: ["mp3", "flac", "ogg", "oga", "opus", "m4a", "aac", "wav", "wma"],
+    Video: ["avi", "mpeg", "mpg", "mpe", "mp4", "m4v", "mkv", "webm", "mov", "ts", "vob"],
+    Picture: ["jpeg", "jpg", "bmp", "png", "gif", "webp"]
+  };
 
   function folders(kind) {
     var seen = {};
@@ -1033,6 +1040,46 @@ var settings = (function () {
   }
   function removeFolder(kind, folder) {
     saveFolders(kind, folders(kind).filter(function (f) { return f !== folder; }));
+  }
+  // A kind's file types as the program reads them: "*.Mp3", ".mp3" and "mp3" are one type.
+  function types(kind) {
+    var seen = {};
+    return nav.system.registry(USER, FOLDERS, TYPE_VALUES[kind]).split(";").map(function (t) {
+      return t.trim().replace(/^\*/, "").replace(/^\./, "").toLowerCase();
+    }).filter(function (t) {
+      if (!t || seen[t]) return false;
+      seen[t] = true;
+      return true;
+    });
+  }
+  function offeredTypes(kind) {
+    var list = COMMON_TYPES[kind].slice();
+    types(kind).forEach(function (t) { if (list.indexOf(t) < 0) list.push(t); });
+    return list;
+  }
+  function setTypes(kind, list) {
+    if (!nav.system.setRegistry(USER, FOLDERS, TYPE_VALUES[kind], "REG_SZ", list.join(";"))) {
+      ui.say(T.settingFailed, true);
+      return false;
+    }
+    return true;
+  }
+  // A blank list would mean the program's own: the last type stays.
+  function toggleType(kind, type) {
+    var list = types(kind), at = list.indexOf(type);
+    if (at < 0) return setTypes(kind, list.concat([type]));
+    if (list.length === 1) {
+      ui.say(T.lastType, true);
+      return false;
+    }
+    list.splice(at, 1);
+    return setTypes(kind, list);
+  }
+  function addType(kind, typed) {
+    var type = String(typed).trim().replace(/^\*?\./, "").toLowerCase();
+    if (!/^[a-z0-9]{1,10}$/.test(type)) return false;
+    var list = types(kind);
+    return list.indexOf(type) >= 0 || setTypes(kind, list.concat([type]));
   }
   function flag(key, value) { return nav.system.registry(USER, key, value) === "1"; }
   function setFlag(key, value, on) {
@@ -1080,6 +1127,7 @@ var settings = (function () {
 
   return {
     folders: folders, addFolder: addFolder, removeFolder: removeFolder, flag: flag, setFlag: setFlag,
+    types: types, offeredTypes: offeredTypes, toggleType: toggleType, addType: addType,
     english: english, useLanguage: useLanguage, setLanguage: setLanguage, fontZoom: fontZoom, scanAll: scanAll,
     NAVIG: NAVIG
   };
@@ -1117,6 +1165,17 @@ router.define("settings", {
       add.vlmKey = "add" + kind;
       buttons.push(add);
       row(T.folderList[kind], buttons);
+    });
+    ["Audio", "Video", "Picture"].forEach(function (kind) {
+      var listed = settings.types(kind);
+      var buttons = settings.offeredTypes(kind).map(function (t) {
+        var b = choice(t, listed.indexOf(t) >= 0, function () {
+          if (settings.toggleType(kind, t)) b.classList.toggle("chosen");
+        });
+        return b;
+      });
+      buttons.push(ui.button(T.otherType, function () { router.go("typeAddress", { purpose: "fileType", kind: kind }); }));
+      row(T.fileTypes[kind], buttons);
     });
     // Emptying asks for a second OK on the same button, soon after and without the highlight leaving
     // it: an OK much later, or after going elsewhere and back, asks again.

@@ -452,6 +452,33 @@ TEST_F(Portal, SettingsAddAFolderThatIsSearchedAndChangeTheLanguage) {
 
 // An audio CD with the remote: its tracks read from the disc, the second played, paused, moved in with
 // the arrows on its bar, the next one; the disc taken out, the screen says so.
+// The file types the library takes, chosen in Settings with the remote: one of the offered types
+// switched off, another typed on the keypad; folder listings follow at once.
+TEST_F(Portal, SettingsChooseTheFileTypesTheLibraryTakes) {
+    test::writeFile(dir / "music" / "x" / "a.flac", "fLaC");
+    test::writeFile(dir / "music" / "x" / "b.ape", "MAC ");
+    start();
+    const auto listed = [&] {
+        return value("nav.library.directory('C:/music/x', 'MUSIC').map(r => r.FILENAME)")
+            .get<std::vector<std::string>>();
+    };
+    EXPECT_EQ(listed(), std::vector<std::string>{"a.flac"});
+    form->mainView().evalSync("router.go('settings', {}); 0");
+    choose("flac");
+    const auto types = [&] {
+        return registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator\\folder",
+                                   "Extension_mp3");
+    };
+    EXPECT_EQ(types(), "mp3;ogg;oga;opus;m4a;aac;wav;wma");
+    choose("Autre type…");
+    ASSERT_EQ(screen(), "typeAddress");
+    for (const char* key : {"a", "p", "e", "Ajouter"}) choose(key);
+    ASSERT_EQ(screen(), "settings");
+    EXPECT_EQ(types(), "mp3;ogg;oga;opus;m4a;aac;wav;wma;ape");
+    EXPECT_EQ(listed(), std::vector<std::string>{"b.ape"});
+    EXPECT_EQ(count("ReferenceError") + count("TypeError"), 0);
+}
+
 TEST_F(Portal, TheCdScreenPlaysTheDiscsTracksAndSaysWhenTheDiscIsGone) {
     const fs::path cue = test::writeAudioCdImage(dir / "discs", "disc", {4, 30, 5});
     drives.add({'D', platform::DriveType::CdRom, {}, cue});
