@@ -7,6 +7,8 @@
 
 #include "navigator/library/PageForm.h"
 #include "navigator/library/TVlmmediabib.h"
+#include "navigator/library/tags/OtherFormats.h"
+#include "navigator/library/tags/VideoProbe.h"
 #include "platform/drives/ProgramFolder.h"
 #include "platform/fs/HostFiles.h"
 #include "platform/text/Text.h"
@@ -154,20 +156,35 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
     std::string duration = "0";
     std::int32_t trackInteger = 0;
     if (auto host = s_.files.drives().toHost(fileName)) {
-        mpeg_.ReadFromFile(*host);
-        id3_.ReadTags(*host);
         auto tagText = [&](const std::string& value, const std::string& fallback) {
             std::string cut = storedForm(cutAtNul(value));
             return cut.empty() ? fallback : cut;
         };
-        artist = tagText(id3_.Artist(), otherArtists);
-        album = tagText(id3_.Album(), various);
-        genre = tagText(id3_.Genre(), various);
-        title = tagText(id3_.Title(), nameTitle);
-        year = id3_.Year();
-        comment = id3_.Comment();
-        track = id3_.Track().empty() ? "0" : id3_.Track();
-        duration = std::to_string(static_cast<long long>(std::nearbyint(mpeg_.Duration())) * 1000);
+        // MP3 keeps its own reader (its rules and its speed); the other formats are read with TagLib, and
+        // what TagLib cannot read is tried as MPEG audio, as every audio file once was.
+        std::optional<OtherFormatTags> other;
+        if (!text::iequals(fileExtension(fileName), ".mp3")) other = readOtherFormatTags(*host);
+        if (other) {
+            artist = tagText(other->artist, otherArtists);
+            album = tagText(other->album, various);
+            genre = tagText(other->genre, various);
+            title = tagText(other->title, nameTitle);
+            year = other->year;
+            comment = other->comment;
+            track = other->track.empty() ? "0" : other->track;
+            duration = std::to_string(static_cast<long long>(std::nearbyint(other->seconds)) * 1000);
+        } else {
+            mpeg_.ReadFromFile(*host);
+            id3_.ReadTags(*host);
+            artist = tagText(id3_.Artist(), otherArtists);
+            album = tagText(id3_.Album(), various);
+            genre = tagText(id3_.Genre(), various);
+            title = tagText(id3_.Title(), nameTitle);
+            year = id3_.Year();
+            comment = id3_.Comment();
+            track = id3_.Track().empty() ? "0" : id3_.Track();
+            duration = std::to_string(static_cast<long long>(std::nearbyint(mpeg_.Duration())) * 1000);
+        }
         trackInteger = text::parseInt32(track).value_or(0);
     }
     const std::string name(text::trim(fileName));
@@ -238,9 +255,16 @@ void TVlmmediabib::addVideoOrPicture(const std::string& fileName, Kind kind) {
         {"MediaPathName", folder},
         {"MediaPathIdent", pathIdent},
         {"MediaDrive", name.substr(0, 1)}};
-    for (const char* empty : {"MediaYear", "MediaTrack", "MediaComment", "MediaDuration", "MediaMp3GenreName",
+    for (const char* empty : {"MediaYear", "MediaTrack", "MediaComment", "MediaMp3GenreName",
                               "MediaMp3AlbumName", "MediaArtistName"})
         fields.emplace_back(empty, std::string());
+    // A video's length as its demuxer sees it, in the milliseconds the titles keep; unknown stays blank.
+    std::string duration;
+    if (kind == Video)
+        if (auto host = s_.files.drives().toHost(fileName))
+            if (auto seconds = videoSeconds(*host))
+                duration = std::to_string(static_cast<long long>(std::nearbyint(*seconds * 1000)));
+    fields.emplace_back("MediaDuration", duration);
     if (kind == Picture) fields.emplace_back("MediaTrackInteger", 0);
     postMediaRecord(fields);
 }

@@ -332,3 +332,87 @@ TEST_F(ScanTest, ParsingWithoutAnyCdRomDriveFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a shell command of the test's own making; true when it succeeded.
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// Audio as Debian's tools write it and tag it, each format read into the fields an MP3 fills; videos
+// get their length.
+TEST_F(ScanTest, OtherFormatsAsTheWorldsToolsTagThem) {
+    const std::filesystem::path music = dir / "c" / "Music", wav = dir / "base.wav";
+    std::filesystem::create_directories(music);
+    std::filesystem::create_directories(dir / "c" / "Films");
+    ASSERT_TRUE(
+        run("ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=2 -ac 2 '" + wav.string() + "'"));
+    const auto in = [&](const char* name) { return "'" + (music / name).string() + "'"; };
+    const std::string w = "'" + wav.string() + "'";
+    // Vorbis comments with an empty first ARTIST: the first value that says something counts.
+    ASSERT_TRUE(
+        run("flac --silent -T 'TITLE=Titre Flac' -T 'ARTIST=' -T 'ARTIST=Deux' -T 'ALBUM=Album Flac' "
+            "-T GENRE=Jazz -T DATE=2001 -T TRACKNUMBER=7 -o " +
+            in("a.flac") + " " + w));
+    ASSERT_TRUE(run("oggenc -Q -t 'Titre Ogg' -a 'Artiste Ogg' -l 'Album Ogg' -G Rock -d 2003 -N 4 -o " +
+                    in("b.ogg") + " " + w));
+    ASSERT_TRUE(
+        run("opusenc --quiet --title 'Titre Opus' --artist 'Artiste Opus' --album 'Album Opus' "
+            "--genre Pop --date 2004 --tracknumber 5 " +
+            w + " " + in("c.opus")));
+    for (const std::string ext : {"m4a", "wma", "wav"}) {
+        const std::string codec = ext == "m4a" ? "aac" : ext == "wma" ? "wmav2" : "pcm_s16le";
+        ASSERT_TRUE(run("ffmpeg -loglevel error -i " + w + " -c:a " + codec + " -metadata 'title=Titre " +
+                        ext + "' -metadata 'artist=Artiste " + ext + "' -metadata 'album=Album " + ext +
+                        "' -metadata genre=Blues -metadata date=2005 -metadata track=6 " +
+                        in(("d." + ext).c_str())))
+            << ext;
+    }
+    for (const std::string ext : {"mp4", "mkv", "webm"})
+        ASSERT_TRUE(run("ffmpeg -loglevel error -f lavfi -i testsrc=duration=3:size=160x120:rate=10 -c:v " +
+                        std::string(ext == "webm" ? "libvpx -deadline realtime" : "mpeg4") + " " + "'" +
+                        (dir / "c" / "Films" / ("v." + ext)).string() + "'"))
+            << ext;
+    // A file of an audio type that is no audio at all: listed under its name, nothing read.
+    file("Music/e.flac", "not a flac file");
+
+    engine->SetKind(TVlmmediabib::Video, true);
+    scanAudio("C:\\Music\\;C:\\Films\\");
+    struct Expected {
+        const char *file, *title, *artist, *album, *genre, *year, *track, *duration;
+    };
+    const std::vector<Expected> expected = {
+        {"a.flac", "Titre Flac", "Deux", "Album Flac", "Jazz", "2001", "7", "2000"},
+        {"b.ogg", "Titre Ogg", "Artiste Ogg", "Album Ogg", "Rock", "2003", "4", "2000"},
+        {"c.opus", "Titre Opus", "Artiste Opus", "Album Opus", "Pop", "2004", "5", "2000"},
+        {"d.m4a", "Titre m4a", "Artiste m4a", "Album m4a", "Blues", "2005", "6", "2000"},
+        {"d.wav", "Titre wav", "Artiste wav", "Album wav", "Blues", "2005", "6", "2000"},
+        {"d.wma", "Titre wma", "Artiste wma", "Album wma", "Blues", "2005", "6", "2000"},
+        {"e.flac", "e.flac", "Autres Artistes", "Divers", "Divers", "", "0", "0"},
+    };
+    const auto names = column("MediaFileName");
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.file);
+        const auto at = std::find(names.begin(), names.end(), std::string("C:\\Music\\") + e.file);
+        ASSERT_NE(at, names.end());
+        const auto row = static_cast<std::size_t>(at - names.begin());
+        EXPECT_EQ(column("MediaTitle")[row], e.title);
+        EXPECT_EQ(column("MediaArtistName")[row], e.artist);
+        EXPECT_EQ(column("MediaMp3AlbumName")[row], e.album);
+        EXPECT_EQ(column("MediaMp3GenreName")[row], e.genre);
+        EXPECT_EQ(column("MediaYear")[row], e.year);
+        EXPECT_EQ(column("MediaTrack")[row], e.track);
+        EXPECT_EQ(column("MediaDuration")[row], e.duration);
+    }
+    for (const std::string ext : {"mp4", "mkv", "webm"}) {
+        SCOPED_TRACE(ext);
+        const auto at = std::find(names.begin(), names.end(), "C:\\Films\\v." + ext);
+        ASSERT_NE(at, names.end());
+        const long long ms =
+            std::stoll(column("MediaDuration")[static_cast<std::size_t>(at - names.begin())]);
+        EXPECT_NEAR(ms, 3000, 150);
+    }
+}
