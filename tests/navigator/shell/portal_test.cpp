@@ -344,6 +344,8 @@ TEST_F(Portal, AVideoPlaysFullScreenAndTheStopKeyEndsIt) {
     EXPECT_EQ(lit(), "Films");
     press(MSG_VLM_LM_ACTION);
     EXPECT_EQ(lit(), "mire.avi");
+    // 150 frames at 25 a second, measured when the folder was searched.
+    EXPECT_EQ(text("ui.highlight.get().querySelector('.sub').textContent"), "0:06");
     press(MSG_VLM_LM_ACTION);
     ASSERT_EQ(screen(), "video");
     EXPECT_FALSE(value("document.getElementById('overlay').hidden"));
