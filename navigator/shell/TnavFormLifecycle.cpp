@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "navigator/library/LibraryEngine.h"
+#include "navigator/library/tags/OtherFormats.h"
 #include "navigator/shell/BridgeConnection.h"
 #include "navigator/shell/Downloads.h"
 #include "navigator/shell/ShellGeometry.h"
@@ -24,12 +25,15 @@ TnavForm::TnavForm(ShellEnvironment env, std::vector<std::string> args) : env_(e
     // Before any view: WebKit must know of the page-bridge module when it starts its first web process.
     web::PageBridge::instance(env_.folders.moduleFolder / web::bridgeprotocol::kExtensionsFolder);
     // The library's files for the program's own page in the main view, and for no other document.
-    web::serveMedia(env_.drives, [this](WebKitWebView* view) -> std::optional<web::MediaDocument> {
-        if (browsers_.Count() == 0 || view != mainView().webView()) return std::nullopt;
-        const auto document = web::PageBridge::existing()->trustedDocument(view);
-        if (!document) return std::nullopt;
-        return web::MediaDocument{document->address, document->mediaKey};
-    });
+    web::serveMedia(
+        env_.drives,
+        [this](WebKitWebView* view) -> std::optional<web::MediaDocument> {
+            if (browsers_.Count() == 0 || view != mainView().webView()) return std::nullopt;
+            const auto document = web::PageBridge::existing()->trustedDocument(view);
+            if (!document) return std::nullopt;
+            return web::MediaDocument{document->address, document->mediaKey};
+        },
+        library::embeddedPicture);
     // FormCreate
     readCreateSettings(env_.registry, settings_);
     remoteKeys_ = MediaKeyTable::read(env_.registry, [this](std::string_view line) { LogWrite(line); });

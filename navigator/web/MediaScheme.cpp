@@ -24,6 +24,7 @@ constexpr std::int64_t kMostAtOnce = 8 * 1024 * 1024;
 struct Server {
     const platform::DriveMap* drives = nullptr;
     std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument;
+    EmbeddedPicture embedded;
 };
 
 Server& server() {
@@ -247,9 +248,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     }
     // Made off the interface thread; the request waits for it.
     g_object_ref(request);
-    thumbnailAsync(*file, [request, origin](std::optional<fsys::path> thumbnail) {
+    thumbnailAsync(*file, server.embedded, [request, origin](std::optional<fsys::path> thumbnail) {
         if (!thumbnail)
-            fail(request, G_IO_ERROR_INVALID_DATA, "the file is not a picture");
+            fail(request, G_IO_ERROR_INVALID_DATA, "the file has no picture");
         else
             respondWithThumbnail(request, *thumbnail, origin);
         g_object_unref(request);
@@ -308,7 +309,8 @@ std::optional<fsys::path> mediaFile(const platform::DriveMap& drives, std::strin
 }
 
 void serveMedia(const platform::DriveMap& drives,
-                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument) {
+                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument,
+                EmbeddedPicture embedded) {
     static bool registered = false;
     if (!registered) {
         WebKitWebContext* context = webkit_web_context_get_default();
@@ -319,7 +321,7 @@ void serveMedia(const platform::DriveMap& drives,
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kMediaScheme);
         registered = true;
     }
-    server() = {&drives, std::move(trustedDocument)};
+    server() = {&drives, std::move(trustedDocument), std::move(embedded)};
 }
 
 void stopServingMedia() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "navigator/web/Thumbnails.h"
 #include "platform/drives/DriveMap.h"
 
 namespace vlm::web {
@@ -38,8 +39,10 @@ struct MediaDocument {
 // `trustedDocument` names: their reads (requests that name an origin) only when they are their own,
 // their pictures and players whatever asks, since no other origin can read what those get. Until
 // stopServingMedia, `drives` must live.
+// `embedded` gives the picture a title carries, for its thumbnail (the album's cover).
 void serveMedia(const platform::DriveMap& drives,
-                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument);
+                std::function<std::optional<MediaDocument>(WebKitWebView*)> trustedDocument,
+                EmbeddedPicture embedded = {});
 void stopServingMedia();
 
 }  // namespace vlm::web

@@ -64,7 +64,7 @@ protected:
         auto viewer = std::make_unique<TMediabibForm>(
             TMediabibForm::Services{{*engine->dm, *engine->mediabib, drives, {}, {}},
                                     engine->mediabib->Playlist(),
-                                    web::thumbnailAsync});
+                                    web::pictureThumbnailAsync});
         viewer->show();
         return viewer;
     }

@@ -133,5 +133,80 @@ TEST_F(Media, PicturesHaveThumbnailsThatOtherProgramsShare) {
     EXPECT_EQ(size(web::mediaUri("C:\\Images\\notes.txt") + "?thumbnail"), "error");
 }
 
+// A title's thumbnail is its album's cover: the picture it carries (each format's own way, as Debian's
+// tools write it), else the folder's; a video's is one of its frames. Sizes tell which source was used.
+TEST_F(Media, CoversComeFromTheTitleItsFolderOrAFrame) {
+    test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    const auto picture = [&](const std::filesystem::path& file, int width, int height) {
+        std::filesystem::create_directories(file.parent_path());
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+        gdk_pixbuf_fill(pixbuf, 0xcc3333ff);
+        const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), file.extension() == ".png" ? "png" : "jpeg",
+                                           nullptr, nullptr);
+        g_object_unref(pixbuf);
+        return saved;
+    };
+    const auto run = [](const std::string& command) {
+        return std::system(("cd '" + command.substr(0, command.find('|')) + "' && " +
+                            command.substr(command.find('|') + 1) + " >/dev/null 2>&1")
+                               .c_str()) == 0;
+    };
+    const std::filesystem::path music = dir / "Music";
+    std::filesystem::create_directories(music / "Tagged");
+    ASSERT_TRUE(picture(dir / "square.png", 300, 300));
+    ASSERT_TRUE(picture(dir / "wide.png", 200, 100));
+    ASSERT_TRUE(picture(dir / "tall.png", 100, 200));
+    const std::string d = dir.path().string();
+    ASSERT_TRUE(run(d + "|ffmpeg -loglevel error -f lavfi -i sine=duration=1 base.wav"));
+    ASSERT_TRUE(run(d + "|flac --silent --picture=square.png -o Music/Tagged/a.flac base.wav"));
+    ASSERT_TRUE(run(d + "|ffmpeg -loglevel error -i base.wav -i wide.png -map 0 -map 1 -c:a libmp3lame "
+                        "-id3v2_version 3 -c:v copy Music/Tagged/b.mp3"));
+    ASSERT_TRUE(run(d + "|ffmpeg -loglevel error -i base.wav -i tall.png -map 0 -map 1 -c:a aac -c:v copy "
+                        "-disposition:v attached_pic Music/Tagged/c.m4a"));
+    ASSERT_TRUE(run(d +
+                    "|mkdir -p Music/Folder Music/Bare Films && oggenc -Q -o Music/Folder/d.ogg base.wav && "
+                    "cp Music/Folder/d.ogg Music/Bare/e.ogg"));
+    ASSERT_TRUE(picture(music / "Folder" / "Folder.JPG", 400, 100));
+    ASSERT_TRUE(run(d + "|ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=10 "
+                        "-c:v mpeg4 Films/v.mp4"));
+    start();
+    showOwnNavigatorPage("media.html", "");
+    const auto size = [&](const std::string& windowsPath) {
+        form->mainView().evalSync(
+            "window.fetched = undefined; fetch(" +
+            nlohmann::json(web::mediaUri(windowsPath) + "?thumbnail").dump() +
+            ").then(r => r.ok ? r.blob().then(createImageBitmap).then(b => { window.fetched ="
+            " b.width + 'x' + b.height; }) : (window.fetched = 'status ' + r.status),"
+            " () => { window.fetched = 'error'; }); 0");
+        std::string result;
+        waitUntil(
+            [&] {
+                result = nlohmann::json::parse(form->mainView().evalSync("String(window.fetched)"))
+                             .get<std::string>();
+                return result != "undefined";
+            },
+            10s);
+        return result;
+    };
+    const struct {
+        const char *file, *size;
+    } cases[] = {
+        {"C:\\Music\\Tagged\\a.flac", "128x128"},  // METADATA_BLOCK_PICTURE
+        {"C:\\Music\\Tagged\\b.mp3", "128x64"},    // APIC
+        {"C:\\Music\\Tagged\\c.m4a", "64x128"},    // covr
+        {"C:\\Music\\Folder\\d.ogg", "128x32"},    // the folder's Folder.JPG
+        {"C:\\Music\\Bare\\e.ogg", "error"},       // nothing to show
+        {"C:\\Films\\v.mp4", "128x96"},            // a frame
+    };
+    for (const auto& c : cases) EXPECT_EQ(size(c.file), c.size) << c.file;
+    // Kept where other programs find them, naming the title.
+    GdkPixbuf* saved =
+        gdk_pixbuf_new_from_file(web::thumbnailPath(music / "Tagged" / "b.mp3").c_str(), nullptr);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(std::string(gdk_pixbuf_get_option(saved, "tEXt::Thumb::URI")),
+              "file://" + (music / "Tagged" / "b.mp3").string());
+    g_object_unref(saved);
+}
+
 }  // namespace
 }  // namespace vlm::shell
