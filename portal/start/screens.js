@@ -265,6 +265,50 @@ function card(name, sub, action) {
   return c;
 }
 
+// Covers: the thumbnail the navigator makes of a title (the picture it carries, else its folder's
+// cover). An album's or artist's is its first title's; they are looked up after the screen is drawn,
+// one card at a time, so that a page of the grid shows at once.
+var covers = (function () {
+  var known = {}, queue = [], timer = null;
+  function ofFile(file) { return file ? nav.mediaUrl(file) + "?thumbnail" : null; }
+  function firstTitle(dataKey, ident) {
+    var rows = nav.library.folder(dataKey, "AUDIOFILE", 1, "", dataKey, ident, "TITLE", 0).rows;
+    return rows.length ? rows[0].FILENAME : null;
+  }
+  // Put on the card only once it has loaded: a title without a picture leaves the card as it was.
+  function show(c, url) {
+    var img = ui.el("img", "cover");
+    img.alt = "";
+    img.addEventListener("load", function () {
+      c.insertBefore(img, c.firstChild);
+      c.classList.add("covered");
+    });
+    img.src = url;
+  }
+  function next() {
+    timer = null;
+    var job = queue.shift();
+    if (!job) return;
+    if (job.card.isConnected) {
+      var key = job.dataKey + ":" + job.ident;
+      if (!(key in known)) known[key] = ofFile(firstTitle(job.dataKey, job.ident));
+      if (known[key]) show(job.card, known[key]);
+    }
+    if (queue.length) timer = setTimeout(next, 0);
+  }
+  return {
+    ofFile: ofFile,
+    // The card, with the cover of the album or artist (dataKey "ALBUM" or "ARTIST") to come.
+    add: function (c, dataKey, ident) {
+      queue.push({ card: c, dataKey: dataKey, ident: ident });
+      if (!timer) timer = setTimeout(next, 0);
+      return c;
+    },
+    // After the library changed (a scan, an emptying), covers are looked up again.
+    forget: function () { known = {}; }
+  };
+})();
+
 // The screen's buttons, beside Back.
 function heading(main, buttons) {
   var bar = main.querySelector(".bar");
@@ -340,6 +384,7 @@ var scanner = (function () {
     // The scan holds the navigator until it ends: let the message show first.
     setTimeout(function () {
       var ok = nav.library.scan(kind, folderOf(folder));
+      covers.forget();
       progress(100);
       bar = null;
       // A folder searched is one of the library's: Settings lists it, and "Search now" searches it again.
@@ -447,18 +492,18 @@ router.define("music", {
       return nav.library.parents(view, "AUDIOFILE", PAGE_SIZE, anchor, offset, "");
     }, function (row) {
       if (view === "ALBUM") {
-        return card(libraryName(row.ALBUMNAME), "", function () {
+        return covers.add(card(libraryName(row.ALBUMNAME), "", function () {
           router.go("album", { id: row.IDENT, name: row.ALBUMNAME });
-        });
+        }), "ALBUM", row.IDENT);
       }
       if (view === "GENRE") {
         return card(libraryName(row.GENRENAME), "", function () {
           router.go("genre", { id: row.IDENT, name: row.GENRENAME });
         });
       }
-      return card(libraryName(row.ARTISTNAME), "", function () {
+      return covers.add(card(libraryName(row.ARTISTNAME), "", function () {
         router.go("artist", { id: row.IDENT, name: row.ARTISTNAME });
-      });
+      }), "ARTIST", row.IDENT);
     }, saved);
     // The first time, the highlight starts on the list rather than on the view buttons.
     list.lightFirst(saved);
@@ -485,9 +530,9 @@ router.define("artist", selectionScreen("ARTIST", function (main, screen, params
   libraryList(GRID, main, screen, function (anchor, offset) {
     return nav.library.folder("ARTIST", "AUDIOFILE", PAGE_SIZE, anchor, "ARTIST", params.id, "ALBUM", offset);
   }, function (row) {
-    return card(libraryName(row.ALBUM), ui.mediaTime(row.DURATION), function () {
+    return covers.add(card(libraryName(row.ALBUM), ui.mediaTime(row.DURATION), function () {
       router.go("album", { id: row.ALBUMIDENT || row.IDENT, name: row.ALBUM });
-    });
+    }), "ALBUM", row.ALBUMIDENT || row.IDENT);
   }, saved);
 }));
 
@@ -694,6 +739,12 @@ router.define("nowPlaying", {
   title: function () { return T.nowPlaying; },
   render: function (main) {
     var box = ui.el("div", "playing");
+    var cover = ui.el("img", "cover");
+    cover.alt = "";
+    cover.hidden = true;
+    cover.addEventListener("error", function () { cover.hidden = true; });
+    cover.addEventListener("load", function () { cover.hidden = false; });
+    box.appendChild(cover);
     var title = ui.el("div", "title");
     var artist = ui.el("div", "artist");
     var album = ui.el("div", "album");
@@ -720,6 +771,13 @@ router.define("nowPlaying", {
     this.update = function () {
       var entry = player.current();
       title.textContent = entry ? player.name(entry) : T.nothingPlaying;
+      var coverUrl = entry ? covers.ofFile(entry.FILENAME) : null;
+      if (coverUrl !== cover.vlmUrl) {
+        cover.vlmUrl = coverUrl;
+        cover.hidden = true;
+        if (coverUrl) cover.src = coverUrl;
+        else cover.removeAttribute("src");
+      }
       artist.textContent = entry ? libraryName(entry.ARTIST) : "";
       album.textContent = entry ? libraryName(entry.ALBUM) : "";
       var d = entry ? audio.duration : NaN;

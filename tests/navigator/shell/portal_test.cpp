@@ -31,30 +31,53 @@ protected:
     void SetUp() override { ASSERT_FALSE(test::toneMp3().empty()) << "gst-launch-1.0 could not make an MP3"; }
 
     // A title as a tagger writes it (ID3v2.4, UTF-8), in a folder of the album's name.
+    // cover: the colour of the front cover the title carries (an APIC frame), 0 for none.
     fs::path addTitle(const std::string& album, const std::string& artist, const std::string& title,
-                      int track, const std::string& genre = "Jazz") {
+                      int track, const std::string& genre = "Jazz", guint32 cover = 0) {
         const fs::path folder = dir / "music" / album;
         fs::create_directories(folder);
         const fs::path file = folder / ((track < 10 ? "0" : "") + std::to_string(track) + ".mp3");
-        const std::string tag = test::id3v2Tag({{"TIT2", test::utf8TextFrame(title)},
-                                                {"TPE1", test::utf8TextFrame(artist)},
-                                                {"TALB", test::utf8TextFrame(album)},
-                                                {"TRCK", test::utf8TextFrame(std::to_string(track))},
-                                                {"TCON", test::utf8TextFrame(genre)}},
-                                               4);
+        std::vector<test::Id3Frame> frames = {{"TIT2", test::utf8TextFrame(title)},
+                                              {"TPE1", test::utf8TextFrame(artist)},
+                                              {"TALB", test::utf8TextFrame(album)},
+                                              {"TRCK", test::utf8TextFrame(std::to_string(track))},
+                                              {"TCON", test::utf8TextFrame(genre)}};
+        if (cover) frames.push_back({"APIC", std::string("\0image/png\0\x03\0", 13) + coverPng(cover)});
+        const std::string tag = test::id3v2Tag(frames, 4);
         test::writeFile(file, tag + test::toneMp3());
         return file;
     }
 
-    // The journey's album first, then 24 more albums of one title each: 25 albums.
+    // A cover as rippers embed them: a 300 × 300 PNG, a band of a lighter shade across its middle.
+    static std::string coverPng(guint32 colour) {
+        GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 300, 300);
+        gdk_pixbuf_fill(picture, colour);
+        GdkPixbuf* band = gdk_pixbuf_new_subpixbuf(picture, 0, 120, 300, 60);
+        gdk_pixbuf_fill(band, colour | 0x80808000u);
+        g_object_unref(band);
+        gchar* data = nullptr;
+        gsize size = 0;
+        gdk_pixbuf_save_to_buffer(picture, &data, &size, "png", nullptr, nullptr);
+        g_object_unref(picture);
+        std::string out(data, size);
+        g_free(data);
+        return out;
+    }
+
+    // The journey's album first, then 24 more albums of one title each: 25 albums. Most carry a cover;
+    // "Disque 02" has its cover beside it as cover.jpg, "Disque 03" has none.
     void makeMusic() {
-        addTitle("Album Un", "Artiste Un", "Premier", 1);
-        addTitle("Album Un", "Artiste Un", "L'été à l'ombre", 2);
-        addTitle("Album Un", "Artiste Un", "Troisième", 3);
+        addTitle("Album Un", "Artiste Un", "Premier", 1, "Jazz", 0x1e5aa0ffu);
+        addTitle("Album Un", "Artiste Un", "L'été à l'ombre", 2, "Jazz", 0x1e5aa0ffu);
+        addTitle("Album Un", "Artiste Un", "Troisième", 3, "Jazz", 0x1e5aa0ffu);
+        constexpr guint32 kColours[] = {0xa0322dffu, 0x2d8c50ffu, 0x7846a0ffu,
+                                        0xc8821effu, 0x1e8c8cffu, 0x8c2d64ffu};
         for (int n = 1; n <= 23; ++n) {
             const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-            addTitle("Disque " + number, "Groupe " + number, "Titre " + number, 1, "Rock");
+            addTitle("Disque " + number, "Groupe " + number, "Titre " + number, 1, "Rock",
+                     n == 2 || n == 3 ? 0 : kColours[n % 6]);
         }
+        makePicture(dir / "music" / "Disque 02" / "cover.jpg", 300, 300, 5);
         addTitle("L'été \\ d'Élodie", "Groupe 24", "Chanson", 1, "Rock");
     }
 
@@ -165,6 +188,46 @@ TEST_F(Portal, FromHomeToAnAlbumsSecondTitleThenTheNextWithTheRemote) {
     EXPECT_TRUE(waitUntil(
         [&] { return text("document.querySelector('.playing .title').textContent") == "Troisième"; }, 5s));
     EXPECT_EQ(count("ReferenceError"), 0);
+}
+
+TEST_F(Portal, AlbumsAndArtistsShowTheirCoversAndNowPlayingToo) {
+    test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    startWithMusic();
+    form->mainView().evalSync("router.go('music', {view: 'ALBUM'}); 0");
+    // Each card's cover, once the lookups after drawing are done: the thumbnail's width, or 0.
+    const auto coverWidths = [&] {
+        return value(
+            "Object.fromEntries(Array.from(document.querySelectorAll('.card')).map(c => "
+            "[c.querySelector('.name').textContent, "
+            "(i => i ? (i.complete ? i.naturalWidth : -1) : 0)(c.querySelector('img.cover'))]))");
+    };
+    json widths;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            widths = coverWidths();
+            return widths.size() == 20 && widths["Disque 01"] == 128 && widths["Disque 02"] == 128 &&
+                   widths["Disque 04"] == 128;
+        },
+        20s))
+        << widths.dump();
+    EXPECT_EQ(widths["Album Un"], 128);   // the picture its titles carry
+    EXPECT_EQ(widths["Disque 02"], 128);  // the cover.jpg beside it
+    EXPECT_EQ(widths["Disque 03"], 0);    // nothing: the card stays as it was
+    // Artists show their first album's.
+    form->mainView().evalSync("router.go('music', {view: 'ARTIST'}); 0");
+    EXPECT_TRUE(waitUntil([&] { return coverWidths()["Artiste Un"] == 128; }, 20s)) << coverWidths().dump();
+    // Now playing shows the playing title's.
+    form->mainView().evalSync(
+        "playSelection('ALBUM', nav.library.configure('ALBUM', 'AUDIOFILE') && "
+        "nav.library.parents('ALBUM', 'AUDIOFILE', 20, '0', 0, '').rows[0].IDENT); router.go('nowPlaying', "
+        "{}); 0");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return value(
+                       "(i => !i.hidden && i.naturalWidth)(document.querySelector('.playing img.cover'))") ==
+                   128;
+        },
+        20s));
 }
 
 TEST_F(Portal, AlbumsComeTwentyToAPageWithTheirNamesExactly) {
@@ -555,10 +618,10 @@ TEST_F(Portal, TheCdScreenSaysPlainlyWhatIsInADriveThatHasNoAudioCd) {
         form->mainView().evalSync(c.call + "; 0");
         EXPECT_TRUE(waitUntil([&] { return message() == c.said; }, 10s)) << message();
     }
-    // The disc's videos of the kinds the library takes, in Videos.
+    // The disc's videos of the kinds the library takes, in Videos: the DVD's own .VOB files among them.
     choose("Vidéos du disque");
     EXPECT_EQ(screen(), "videos");
-    EXPECT_EQ(cards(), (std::vector<std::string>{"BONUS"}));
+    EXPECT_EQ(cards(), (std::vector<std::string>{"BONUS", "VIDEO_TS"}));
 }
 
 // The web from the portal: the navigator's keyboard opened from Internet, an address typed and
