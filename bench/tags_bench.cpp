@@ -7,10 +7,15 @@
 // texts written. The corpus uses plain genre names, where both sets of rules give the same answer, so any
 // mismatch is a fault.
 //
+// Then the other formats (FLAC, Ogg Vorbis, Opus, M4A, WMA, WAV, each made and tagged by ffmpeg, a tenth
+// as many files of each), read by the library's TagLib reader against TagLib reading the same tags and
+// length through its own classes: the goal is to cost no more than TagLib itself.
+//
 // Run: build/bin/tags_bench [files]; VLM_BENCH_DIR picks the folder the corpus is written to (a private
 // folder inside it, removed at the end).
 
 #include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 #include <unistd.h>
@@ -26,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator/library/tags/OtherFormats.h"
 #include "navigator/library/tags/TMPEGaudio.h"
 #include "navigator/library/tags/TVelmoId3Engine.h"
 #include "support/Mp3Fixture.h"
@@ -182,6 +188,73 @@ double seconds(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
+// One file per format made by ffmpeg from a 3-second tone, copied `count` times; each format read by
+// the library's reader and by TagLib's own classes, best of the passes. True when no format costs more
+// than TagLib (within 5 %, the noise of a shared machine).
+bool otherFormats(const fs::path& dir, int count, double& sink) {
+    struct Format {
+        const char *ext, *codec;
+    };
+    const Format formats[] = {{"flac", "flac"}, {"ogg", "libvorbis"}, {"opus", "libopus"},
+                              {"m4a", "aac"},   {"wma", "wmav2"},     {"wav", "pcm_s16le"}};
+    bool met = true;
+    std::printf("Other formats, %d files each, best of %d passes, warm cache:\n", count, kPasses);
+    for (const Format& f : formats) {
+        const fs::path first = dir / (std::string("other0.") + f.ext);
+        const std::string command =
+            "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=3 -c:a " +
+            std::string(f.codec) +
+            " -metadata title=Titre -metadata artist=Artiste -metadata album=Album "
+            "-metadata genre=Jazz -metadata date=2001 -metadata track=3 '" +
+            first.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::printf("  %-5s ffmpeg could not make it\n", f.ext);
+            met = false;
+            continue;
+        }
+        std::vector<fs::path> files{first};
+        for (int i = 1; i < count; ++i) {
+            files.push_back(dir / ("other" + std::to_string(i) + "." + f.ext));
+            fs::copy_file(first, files.back(), fs::copy_options::overwrite_existing);
+        }
+        const auto ours = [&] {
+            for (const fs::path& file : files)
+                if (auto tags = vlm::library::readOtherFormatTags(file))
+                    sink += tags->seconds + static_cast<double>(tags->title.size() + tags->artist.size());
+        };
+        const auto taglib = [&] {
+            for (const fs::path& file : files) {
+                TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
+                if (ref.isNull()) continue;
+                const TagLib::Tag* tag = ref.tag();
+                sink += (ref.audioProperties() ? ref.audioProperties()->lengthInMilliseconds() : 0) +
+                        static_cast<double>(tag->title().size() + tag->artist().size() + tag->album().size() +
+                                            tag->genre().size() + tag->comment().size() + tag->year() +
+                                            tag->track());
+            }
+        };
+        ours();
+        taglib();
+        double bestOurs = 1e300, bestTaglib = 1e300;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            auto t0 = std::chrono::steady_clock::now();
+            ours();
+            auto t1 = std::chrono::steady_clock::now();
+            taglib();
+            auto t2 = std::chrono::steady_clock::now();
+            bestOurs = std::min(bestOurs, seconds(t1 - t0));
+            bestTaglib = std::min(bestTaglib, seconds(t2 - t1));
+        }
+        const double n = static_cast<double>(files.size());
+        const double cost = bestOurs / bestTaglib;
+        std::printf("  %-5s ours %8.1f us/file, TagLib %8.1f us/file, cost %.2f x TagLib's (goal <= 1: %s)\n",
+                    f.ext, bestOurs / n * 1e6, bestTaglib / n * 1e6, cost, cost <= 1.05 ? "met" : "NOT MET");
+        met = met && cost <= 1.05;
+        for (const fs::path& file : files) fs::remove(file);
+    }
+    return met;
+}
+
 int main(int argc, char** argv) {
     const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
     const char* dirEnv = std::getenv("VLM_BENCH_DIR");
@@ -278,7 +351,8 @@ int main(int argc, char** argv) {
     std::printf("Durations more than 1 s from TagLib's: %d\n", durationGaps);
     std::printf("(checksum %.0f)\n", sink);
 
+    const bool othersMet = otherFormats(dir, std::max(1, fileCount / 10), sink);
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return mismatches == 0 ? 0 : 1;
+    return mismatches == 0 && othersMet ? 0 : 1;
 }

@@ -100,20 +100,36 @@ std::optional<OtherFormatTags> readOtherFormatTags(const std::filesystem::path& 
     silenceTagLib();
     TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
     if (ref.isNull()) return std::nullopt;
-    const TagLib::PropertyMap properties = ref.file()->properties();
+    // The tag's own accessors give each field's first value; only a field whose first value is empty
+    // needs the whole list (rare, and the slower way).
     OtherFormatTags tags;
-    tags.title = first(properties, "TITLE");
-    tags.artist = first(properties, "ARTIST");
-    tags.album = first(properties, "ALBUM");
-    tags.genre = first(properties, "GENRE");
-    tags.year = first(properties, "DATE");
-    tags.comment = first(properties, "COMMENT");
-    tags.track = first(properties, "TRACKNUMBER");
+    if (const TagLib::Tag* tag = ref.tag()) {
+        const auto text = [](const TagLib::String& value) {
+            return windowed(id3text::clean(value.to8Bit(true)));
+        };
+        tags.title = text(tag->title());
+        tags.artist = text(tag->artist());
+        tags.album = text(tag->album());
+        tags.genre = text(tag->genre());
+        tags.comment = text(tag->comment());
+        if (tag->year()) tags.year = std::to_string(tag->year());
+        if (tag->track()) tags.track = std::to_string(tag->track());
+    }
+    // A WAV's RIFF INFO year and track are only in the property map.
+    const bool wav = dynamic_cast<TagLib::RIFF::WAV::File*>(ref.file()) != nullptr;
+    if (tags.title.empty() || tags.artist.empty() || tags.album.empty() || tags.genre.empty() ||
+        (wav && (tags.year.empty() || tags.track.empty()))) {
+        const TagLib::PropertyMap properties = ref.file()->properties();
+        for (auto [field, key] : {std::pair{&tags.title, "TITLE"}, std::pair{&tags.artist, "ARTIST"},
+                                  std::pair{&tags.album, "ALBUM"}, std::pair{&tags.genre, "GENRE"},
+                                  std::pair{&tags.year, "DATE"}, std::pair{&tags.track, "TRACKNUMBER"}})
+            if (field->empty()) *field = first(properties, key);
+    }
     // ffmpeg writes a WMA's year as a "date" attribute of its own rather than WM/Year.
     if (auto* asf = dynamic_cast<TagLib::ASF::File*>(ref.file()); tags.year.empty() && asf && asf->tag())
         for (const TagLib::ASF::Attribute& date : asf->tag()->attribute("date"))
-            if (std::string year = id3text::clean(date.toString().to8Bit(true)); !year.empty()) {
-                tags.year = windowed(std::move(year));
+            if (const int year = date.toString().toInt(); year > 0) {
+                tags.year = std::to_string(year);
                 break;
             }
     if (const TagLib::AudioProperties* audio = ref.audioProperties())
