@@ -1,6 +1,8 @@
 // A whole music scan as a page starts it: 10,000 MP3 files (ID3v2.3 and ID3v1 tags, MPEG frames) in
 // artist and album folders, scanned into an empty library and saved. Prints files per second beside
-// the goal of 3,000.
+// the goal of 3,000. Then a mixed collection of as many files, as a Linux collection holds them: MP3
+// (a fifth carrying a cover), FLAC with embedded covers, Ogg Vorbis, M4A, a cover.jpg per album, JPEG
+// pictures and a few MP4 videos; scanned as music, videos and pictures one after the other.
 //
 // Run: build/bin/scan_bench [files]; VLM_BENCH_DIR picks the folder (default: the temporary folder).
 
@@ -43,6 +45,62 @@ void writeCorpus(const std::filesystem::path& root, int files) {
     }
 }
 
+// A mixed collection of `files` files; the non-MP3 titles are copies of one file per format made by
+// ffmpeg and flac. Answers how many of them the library should list.
+int writeMixedCorpus(const std::filesystem::path& root, int files) {
+    using namespace vlm::test;
+    const std::filesystem::path made = root / "made";
+    std::filesystem::create_directories(made);
+    const std::string m = "cd '" + made.string() + "' && ";
+    const std::string commands[] = {
+        m + "ffmpeg -loglevel error -f lavfi -i sine=duration=3 tone.wav",
+        m + "ffmpeg -loglevel error -f lavfi -i testsrc=duration=1:size=600x600 -frames:v 1 cover.jpg",
+        m + "flac --silent --picture=cover.jpg -T TITLE=Titre -T ARTIST=Artiste -T ALBUM=Album -o a.flac "
+            "tone.wav",
+        m + "oggenc -Q -t Titre -a Artiste -l Album -o a.ogg tone.wav",
+        m + "ffmpeg -loglevel error -i tone.wav -c:a aac -metadata title=Titre -metadata artist=Artiste "
+            "a.m4a",
+        m + "ffmpeg -loglevel error -f lavfi -i testsrc=duration=2:size=320x240:rate=10 -c:v mpeg4 a.mp4",
+    };
+    for (const std::string& command : commands)
+        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+            std::printf("could not run: %s\n", command.c_str());
+            return -1;
+        }
+    std::ifstream coverFile(made / "cover.jpg", std::ios::binary);
+    const std::string cover((std::istreambuf_iterator<char>(coverFile)), std::istreambuf_iterator<char>());
+    const std::string frames = mpegFrames(20);
+    const std::filesystem::path music = root / "c" / "Musique";
+    int listed = 0;
+    for (int i = 0; i < files; ++i) {
+        const int album = i / 10;
+        const std::filesystem::path folder =
+            music / ("Artiste " + std::to_string(album / 10)) / ("Album " + std::to_string(album));
+        std::filesystem::create_directories(folder);
+        const std::string t = "Titre " + std::to_string(i);
+        const int kind = i % 100;
+        if (kind < 70) {  // MP3, a fifth with a cover
+            std::vector<Id3Frame> tag = {{"TIT2", textFrame(t)},
+                                         {"TPE1", textFrame("Artiste")},
+                                         {"TALB", textFrame("Album " + std::to_string(album))}};
+            if (kind % 5 == 0) tag.push_back({"APIC", std::string("\0image/jpeg\0\x03\0", 14) + cover});
+            std::ofstream(folder / (t + ".mp3"), std::ios::binary) << id3v2Tag(tag, 3) << frames;
+        } else {
+            const char* ext = kind < 80   ? "flac"
+                              : kind < 90 ? "ogg"
+                              : kind < 95 ? "m4a"
+                              : kind < 99 ? "jpg"
+                                          : "mp4";
+            const std::filesystem::path source =
+                made / (std::string(ext == std::string("jpg") ? "cover" : "a") + "." + ext);
+            std::filesystem::copy_file(source, folder / (t + "." + ext));
+        }
+        ++listed;
+        if (i % 10 == 0) std::ofstream(folder / "cover.jpg", std::ios::binary) << cover;
+    }
+    return listed + (files + 9) / 10;  // the albums' cover.jpg files are pictures too
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +135,29 @@ int main(int argc, char** argv) {
     std::printf("artists %d, albums %d, genres %d\n", dm.ArtistCount(), dm.AlbumCount(), dm.GenreCount());
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    return stored == files ? 0 : 1;
+
+    // The mixed collection, in a library of its own.
+    const int expected = writeMixedCorpus(root, files);
+    if (expected < 0) return 1;
+    std::filesystem::create_directories(root / "c" / "lib");
+    Tdmml mixedDm("C:\\lib\\", fs, nullptr);
+    mixedDm.DataModuleCreate();
+    platform::RegistryStore mixedRegistry(root / "registry");
+    TVlmmediabib mixed({mixedDm, mixedRegistry, fs, *cd, nullptr, nullptr, nullptr, nullptr});
+    for (auto kind : {TVlmmediabib::Audio, TVlmmediabib::Video, TVlmmediabib::Picture})
+        mixed.SetKind(kind, true);
+    mixed.SetFolderList("C:\\Musique");
+    mixed.CountFiles();
+    start = std::chrono::steady_clock::now();
+    mixed.delphi_MBAddAudio("C:/Musique", "1", "0");
+    mixed.delphi_MBAddVideo("C:/Musique", "1", "0");
+    mixed.delphi_MBAddPicture("C:/Musique", "1", "0");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int mixedStored = mixedDm.cdmediabib().recordCount();
+    std::printf(
+        "mixed scan of %d files (MP3, FLAC, Ogg, M4A with covers, pictures, 1 %% videos): %.2f s, %.0f "
+        "files/s (goal 3000: %s)\n",
+        mixedStored, seconds, mixedStored / seconds, mixedStored / seconds >= 3000 ? "met" : "MISSED");
+    std::filesystem::remove_all(root, ec);
+    return stored == files && mixedStored == expected ? 0 : 1;
 }
