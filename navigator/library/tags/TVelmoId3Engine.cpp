@@ -10,7 +10,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include <zlib.h>
 
 #include "navigator/library/tags/Id3Text.h"
 #include "navigator/library/tags/TagFile.h"
@@ -322,6 +325,39 @@ void TID3v2::apply(int kind, std::string_view data, bool cut) {
     }
 }
 
+namespace {
+
+// A frame compressed with zlib, as some writers store long texts: read whole (text frames are small; a
+// larger one is passed over), its unsynchronisation undone, then inflated up to a bounded size.
+std::optional<std::string> inflatedFrame(FramePieces& pieces, std::uint64_t pos, std::uint32_t dataSize,
+                                         std::size_t prefix, bool unsynchronised) {
+    constexpr std::uint32_t kLargestCompressed = 64 << 10;
+    constexpr uLongf kLargestText = 256 << 10;
+    if (dataSize > kLargestCompressed) return std::nullopt;
+    std::string data(dataSize, '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const std::size_t n =
+            pieces.copy(pos + got, data.data() + got, std::min<std::size_t>(kFrameWindow, data.size() - got));
+        if (n == 0) break;
+        got += n;
+    }
+    data.resize(got);
+    if (unsynchronised) data = resynchronised(data);
+    if (prefix > data.size()) return std::nullopt;
+    data.erase(0, prefix);
+    std::string out(kLargestText, '\0');
+    uLongf outSize = kLargestText;
+    const int result =
+        ::uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
+                     reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    if (result != Z_OK) return std::nullopt;
+    out.resize(outSize);
+    return out;
+}
+
+}  // namespace
+
 void TID3v2::read(const TagFile& file) {
     FramePieces pieces(file);
     unsigned char header[10];
@@ -353,13 +389,14 @@ void TID3v2::read(const TagFile& file) {
         if (frame[0] < 'A' || frame[0] > 'Z') break;
         std::uint32_t dataSize = 0;
         std::size_t prefix = 0;  // bytes before the frame's own data: grouping, data length
-        bool skip = false, unsynchronised = false;
+        bool skip = false, unsynchronised = false, compressed = false;
         if (version == 2) {
             dataSize = (std::uint32_t{frame[3]} << 16) | (std::uint32_t{frame[4]} << 8) | frame[5];
         } else if (version == 3) {
             dataSize = bigEndian32(frame + 4);
-            skip = (frame[9] & 0xC0) != 0;  // compressed or encrypted
-            prefix = (frame[9] & 0x20) ? 1 : 0;
+            skip = (frame[9] & 0x40) != 0;  // encrypted
+            compressed = (frame[9] & 0x80) != 0;
+            prefix = ((frame[9] & 0x80) ? 4 : 0) + ((frame[9] & 0x20) ? 1 : 0);
         } else {
             dataSize = frameSize24(frame + 4);
             // A plain size of which no byte shows it (256 reads 128 as sync-safe): as TagLib does, the
@@ -368,12 +405,23 @@ void TID3v2::read(const TagFile& file) {
             if (plain != dataSize && !frameIdAt(pieces, pos + 10 + dataSize, end) &&
                 frameIdAt(pieces, pos + 10 + std::uint64_t{plain}, end))
                 dataSize = plain;
-            skip = (frame[9] & 0x0C) != 0;  // compressed or encrypted
+            skip = (frame[9] & 0x04) != 0;  // encrypted
+            // Compression needs the data length before the data (the standard says so); without it the
+            // frame cannot be read.
+            compressed = (frame[9] & 0x08) != 0;
+            skip = skip || (compressed && !(frame[9] & 0x01));
             prefix = ((frame[9] & 0x40) ? 1 : 0) + ((frame[9] & 0x01) ? 4 : 0);
             unsynchronised = everyFrameUnsynchronised || (frame[9] & 0x02);
         }
         const FrameKind kind = skip ? FrameKind::None : frameKind(frame, version);
-        if (kind != FrameKind::None) {
+        if (kind != FrameKind::None && compressed) {
+            if (std::optional<std::string> text =
+                    inflatedFrame(pieces, pos + headerSize, dataSize, prefix, unsynchronised)) {
+                const bool cut = text->size() > kFrameWindow;
+                if (cut) text->resize(kFrameWindow);
+                apply(static_cast<int>(kind), *text, cut);
+            }
+        } else if (kind != FrameKind::None) {
             char window[kFrameWindow];
             const std::size_t wanted = dataSize < kFrameWindow ? dataSize : kFrameWindow;
             std::string_view data(window, pieces.copy(pos + headerSize, window, wanted));

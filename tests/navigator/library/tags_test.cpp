@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -107,6 +108,25 @@ protected:
     }
     TempDir dir;
 };
+
+std::string zlib(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+std::string bigEndian(std::uint32_t v) {
+    std::string out;
+    vlm::test::putBigEndian(out, v);
+    return out;
+}
+std::string syncSafe(std::uint32_t v) {
+    std::string out;
+    vlm::test::putSyncSafe(out, v);
+    return out;
+}
 
 TEST_F(TagReader, EdgeCases) {
     const std::string v11Space = [] {
@@ -351,6 +371,26 @@ TEST_F(TagReader, ModernTags) {
          {"\xC3\xBF"
           "es",
           "", "After", "", "", "0", ""}},
+        {"ID3v2.3 frame compressed with zlib, its size before the data",
+         v23({{"TIT2",
+               bigEndian(static_cast<std::uint32_t>(textFrame("Zipped").size())) + zlib(textFrame("Zipped")),
+               std::string("\0\x80", 2)},
+              {"TALB", textFrame("After")}}) +
+             kAudio,
+         {"Zipped", "", "After", "", "", "0", ""}},
+        {"ID3v2.4 frame compressed with zlib, with its data length",
+         id3v2Tag({{"TPE1",
+                    syncSafe(static_cast<std::uint32_t>(utf8TextFrame("Émile").size())) +
+                        zlib(utf8TextFrame("Émile")),
+                    std::string("\0\x09", 2)}},
+                  4) +
+             kAudio,
+         {"", "Émile", "", "", "", "0", ""}},
+        {"a compressed frame that does not inflate is passed over",
+         v23({{"TIT2", bigEndian(20) + "not zlib data", std::string("\0\x80", 2)},
+              {"TALB", textFrame("Kept")}}) +
+             kAudio,
+         {"", "", "Kept", "", "", "0", ""}},
         {"compressed and encrypted frames are passed over",
          id3v2Tag({{"TIT2", textFrame("zlib"), std::string("\0\x08", 2)}, {"TALB", textFrame("Kept")}}, 4) +
              kAudio,
