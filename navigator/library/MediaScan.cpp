@@ -157,7 +157,7 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
     std::int32_t trackInteger = 0;
     if (auto host = s_.files.drives().toHost(fileName)) {
         auto tagText = [&](const std::string& value, const std::string& fallback) {
-            std::string cut = storedForm(cutAtNul(value));
+            std::string cut = storedForm(composedForm(cutAtNul(value)));
             return cut.empty() ? fallback : cut;
         };
         // MP3 keeps its own reader (its rules and its speed); the other formats are read with TagLib, and

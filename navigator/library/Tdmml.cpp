@@ -1,5 +1,7 @@
 #include "navigator/library/Tdmml.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -179,9 +181,22 @@ void Tdmml::setAside(Table& t) {
 
 // ---- Lookup-or-insert ------------------------------------------------------------------------------
 
+std::string composedForm(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            gchar* composed =
+                g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+            if (!composed) return std::string(text);  // not UTF-8: as it is
+            std::string out(composed);
+            g_free(composed);
+            return out;
+        }
+    return std::string(text);  // plain ASCII is composed already
+}
+
 int Tdmml::nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,
                      std::string_view name, int albumArtistIdent) {
-    const std::string trimmed(text::trim(name));
+    const std::string trimmed = composedForm(text::trim(name));
     if (trimmed.empty()) return 0;
     Table& t = table(which);
     t.setIndexName(indexName);

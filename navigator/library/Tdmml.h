@@ -19,6 +19,10 @@
 
 namespace vlm::library {
 
+// The text with its accents composed (Unicode NFC): a name tagged "É" and one tagged "E" and a combining
+// acute are one name.
+std::string composedForm(std::string_view text);
+
 class Tdmml {
 public:
     // programFolder: Windows form; a trailing backslash is added when missing. `files` and its drive

@@ -1,4 +1,5 @@
 #include "navigator/library/table/Table.h"
+#include "navigator/library/table/TableData.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,13 @@ TEST_F(TableTest, IndexesOrderTextsWithoutCaseOrAccentsAndTieDeterministically) 
     t.setIndexName("");
     EXPECT_EQ(identsInOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_THROW(t.setIndexName("nope"), TableError);
+    // Letters of Central European names beside their base letters; accents written as marks after the
+    // letter count for as little as composed ones.
+    using detail::collationKey;
+    EXPECT_LT(collationKey("Lucas"), collationKey("\xC5\x81ukasz"));  // Łukasz
+    EXPECT_LT(collationKey("\xC5\x81ukasz"), collationKey("Lyon"));
+    EXPECT_EQ(collationKey("\xC5\xA0koda \xC5\x91r"), "skoda or");  // Škoda őr
+    EXPECT_EQ(collationKey("E\xCC\x81lan"), collationKey("\xC3\xA9lan"));
 }
 
 TEST_F(TableTest, MovingStopsAtBothEndsAndSaysHowFarItWent) {

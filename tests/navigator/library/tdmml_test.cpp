@@ -226,7 +226,12 @@ TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
         EXPECT_EQ(c.get(longName), 4);
         EXPECT_EQ(dm->table(c.table).recordCount(), 3);
         EXPECT_EQ(dm->counter(c.table), 4);
+        // A composed "É" and an "E" with a combining acute are one name, kept composed.
+        EXPECT_EQ(c.get("\xC3\x89mile"), 5);
+        EXPECT_EQ(c.get("E\xCC\x81mile"), 5);
+        EXPECT_EQ(dm->table(c.table).recordCount(), 4);
     }
+    ASSERT_TRUE(dm->cdmp3album().locate("albumname", std::string("\xC3\x89mile")));
     ASSERT_TRUE(dm->cdmp3album().locate("albumname", std::string("Abba")));
     EXPECT_EQ(dm->cdmp3album().asInteger("ArtistIdent"), 7);
 }
