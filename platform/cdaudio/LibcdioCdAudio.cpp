@@ -2,10 +2,14 @@
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 
+#include <stdlib.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,6 +97,124 @@ std::optional<Companion> companionFile(const fsys::path& image) {
             return Companion{fsys::path(image).replace_extension(pair.to), pair.role};
     }
     return std::nullopt;
+}
+
+// The files a CUE sheet's FILE lines name, in order, as written (quoted or not).
+std::vector<std::string> cueFiles(const std::string& sheet) {
+    std::vector<std::string> files;
+    std::size_t lineStart = 0;
+    while (lineStart < sheet.size()) {
+        std::size_t lineEnd = sheet.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = sheet.size();
+        std::string_view line = text::trim(std::string_view(sheet).substr(lineStart, lineEnd - lineStart));
+        lineStart = lineEnd + 1;
+        if (line.size() < 5 || !text::iequals(line.substr(0, 4), "FILE") ||
+            !std::isspace(static_cast<unsigned char>(line[4])))
+            continue;
+        std::string_view rest = text::trim(line.substr(5));
+        std::string name;
+        if (!rest.empty() && rest.front() == '"') {
+            const std::size_t close = rest.find('"', 1);
+            if (close == std::string_view::npos) continue;
+            name = std::string(rest.substr(1, close - 1));
+        } else {
+            name = std::string(rest.substr(0, rest.find_first_of(" \t")));
+        }
+        if (!name.empty()) files.push_back(std::move(name));
+    }
+    return files;
+}
+
+// libcdio reads a sheet's audio from the BIN of the sheet's own name, whatever its FILE line says; rips
+// name the BIN after the album and the sheet after the disc. The sheet is then read through a private
+// folder of its own: the sheet as "disc.cue" naming "disc.bin", a link to the file it names. The folder
+// lives as long as the disc is open (the player opens the sheet again).
+class CueAlias {
+public:
+    // Null when the sheet needs none; `missing` names the sheet's data file when it is not there.
+    static std::shared_ptr<CueAlias> make(const fsys::path& cue, std::string& missing) {
+        constexpr std::uintmax_t kLargestSheet = 1 << 20;
+        std::error_code ec;
+        const std::uintmax_t size = fsys::file_size(cue, ec);
+        if (ec || size > kLargestSheet) return nullptr;
+        std::ifstream in(cue, std::ios::binary);
+        std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::string> files = cueFiles(sheet);
+        if (files.empty()) return nullptr;  // libcdio says what is wrong with it
+        fsys::path named = fsys::path(files.front());
+        if (named.is_relative()) named = cue.parent_path() / named;
+        if (!fsys::exists(named, ec)) {
+            missing = files.front();
+            return nullptr;
+        }
+        const auto companion = companionFile(cue);
+        if (companion && fsys::equivalent(companion->file, named, ec)) return nullptr;
+        char folder[] = "/tmp/vlm-cue-XXXXXX";
+        if (!::mkdtemp(folder)) return nullptr;
+        auto alias = std::shared_ptr<CueAlias>(new CueAlias(folder));
+        fsys::create_symlink(fsys::absolute(named, ec), alias->folder_ / "disc.bin", ec);
+        if (ec) return nullptr;
+        // Only the first FILE line is the disc's data as libcdio reads a sheet.
+        std::string rewritten;
+        bool first = true;
+        std::size_t lineStart = 0;
+        while (lineStart < sheet.size()) {
+            std::size_t lineEnd = sheet.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = sheet.size();
+            std::string line = sheet.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            const std::string_view trimmed = text::trim(line);
+            if (first && trimmed.size() > 4 && text::iequals(trimmed.substr(0, 4), "FILE")) {
+                const std::size_t type = trimmed.find_last_of(" \t");
+                line = "FILE \"disc.bin\"" +
+                       std::string(type == std::string_view::npos ? "" : trimmed.substr(type));
+                first = false;
+            }
+            rewritten += line + "\n";
+        }
+        std::ofstream(alias->folder_ / "disc.cue", std::ios::binary) << rewritten;
+        return alias;
+    }
+    ~CueAlias() {
+        std::error_code ec;
+        fsys::remove_all(folder_, ec);
+    }
+    CueAlias(const CueAlias&) = delete;
+    CueAlias& operator=(const CueAlias&) = delete;
+    fsys::path sheet() const { return folder_ / "disc.cue"; }
+
+private:
+    explicit CueAlias(fsys::path folder) : folder_(std::move(folder)) {}
+    fsys::path folder_;
+};
+
+// What libcdio opens for a disc image: the image, or its alias for a sheet that names another BIN.
+struct ImageToOpen {
+    fsys::path path;
+    std::shared_ptr<CueAlias> alias;
+};
+
+// Nothing, with `error` set, when the image's data file is missing.
+std::optional<ImageToOpen> imageToOpen(const fsys::path& source, const Source& kind, std::string& error) {
+    if (kind.kind != SourceKind::CdImage || kind.driver != DRIVER_BINCUE) return ImageToOpen{source, nullptr};
+    if (text::asciiLower(source.extension().string()) == ".cue") {
+        std::string missing;
+        auto alias = CueAlias::make(source, missing);
+        if (!missing.empty()) {
+            error = "the disc image " + source.string() + " cannot be read: its data file " + missing +
+                    " is missing";
+            return std::nullopt;
+        }
+        if (alias) return ImageToOpen{alias->sheet(), alias};
+        return ImageToOpen{source, nullptr};
+    }
+    std::error_code ec;
+    if (auto companion = companionFile(source); companion && !fsys::exists(companion->file, ec)) {
+        error = "the disc image " + source.string() + " cannot be read: its " + companion->role + " " +
+                companion->file.filename().string() + " is missing";
+        return std::nullopt;
+    }
+    return ImageToOpen{source, nullptr};
 }
 
 // The table of contents: where each track starts, in sectors from the start of the disc, and the
@@ -198,6 +320,7 @@ struct Disc {
     CdioHandle cd;  // null for a plain data image, which libcdio has no driver for
     Toc toc;
     bool inDrive = false;  // a real drive, whose disc can be changed while it is open
+    ImageToOpen image;     // what libcdio opened
 };
 
 // The disc in a CD-ROM drive, or why there is none to read. Called under the libcdio lock.
@@ -218,7 +341,8 @@ std::optional<Disc> openDisc(const Drive& drive, const LibcdioCall& call, std::s
                     ", a copy of a data disc without tracks";
             return std::nullopt;
         case SourceKind::IsoImage:
-            if (auto toc = isoImageToc(source)) return Disc{nullptr, std::move(*toc), false};
+            if (auto toc = isoImageToc(source))
+                return Disc{nullptr, std::move(*toc), false, {source, nullptr}};
             error = "the disc image " + source.string() + " is empty";
             return std::nullopt;
         case SourceKind::Device:
@@ -226,22 +350,16 @@ std::optional<Disc> openDisc(const Drive& drive, const LibcdioCall& call, std::s
             break;
     }
     const bool device = kind.kind == SourceKind::Device;
-    if (!device && kind.driver == DRIVER_BINCUE) {
-        std::error_code ec;
-        if (auto companion = companionFile(source); companion && !fsys::exists(companion->file, ec)) {
-            error = "the disc image " + source.string() + " cannot be read: its " + companion->role + " " +
-                    companion->file.filename().string() + " is missing";
-            return std::nullopt;
-        }
-    }
-    CdioHandle cd(cdio_open(source.c_str(), kind.driver));
+    std::optional<ImageToOpen> image = imageToOpen(source, kind, error);
+    if (!image) return std::nullopt;
+    CdioHandle cd(cdio_open(image->path.c_str(), kind.driver));
     if (!cd) {
         error = (device ? "the device " + source.string() + " of the drive " + name + " cannot be opened"
                         : "the disc image " + source.string() + " cannot be read") +
                 call.said();
         return std::nullopt;
     }
-    Disc disc{std::move(cd), {}, device};
+    Disc disc{std::move(cd), {}, device, std::move(*image)};
     std::string why;
     switch (readToc(disc.cd.get(), disc.toc, why)) {
         case TocStatus::Ok:
@@ -429,7 +547,7 @@ private:
             return;
         }
         const Source kind = classify(sourceOf(drive_));
-        playback_.load(PlaybackDisc{sourceOf(drive_), kind.driver, kind.kind == SourceKind::Device,
+        playback_.load(PlaybackDisc{disc_->image.path, kind.driver, kind.kind == SourceKind::Device,
                                     disc_->toc.starts, disc_->toc.audio, disc_->toc.leadOut});
     }
 
@@ -509,8 +627,11 @@ std::string cdVolumeLabel(const Drive& drive) {
             case SourceKind::CdImage:
                 break;
         }
+        std::string error;
+        const std::optional<ImageToOpen> image = imageToOpen(source, kind, error);
+        if (!image) return {};
         LibcdioCall call;
-        CdioHandle cd(cdio_open(source.c_str(), kind.driver));
+        CdioHandle cd(cdio_open(image->path.c_str(), kind.driver));
         if (!cd) return {};
         Toc toc;
         std::string why;

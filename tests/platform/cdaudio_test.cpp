@@ -148,6 +148,39 @@ TEST(CdAudioToc, DrivesAndDiscsOfEveryKind) {
     EXPECT_EQ(device->ErrorMessage(), "");
 }
 
+// Rips name the BIN after the album and the sheet after the disc: the sheet's FILE line is followed,
+// in any folder and letter case, and nothing of it is left behind when the disc is closed.
+TEST(CdAudioToc, ASheetNamingABinOfAnotherNameIsRead) {
+    TempDir t;
+    const fsys::path made = test::writeAudioCdImage(t / "rip", "made", {3, 2});
+    fsys::create_directories(t / "rip" / "data");
+    fsys::rename(t / "rip" / "made.bin", t / "rip" / "data" / "Artiste - L'Album (2001).bin");
+    std::string sheet = test::readFile(made);
+    sheet.replace(0, sheet.find('\n'), "file \"data/Artiste - L'Album (2001).bin\" BINARY\r");
+    writeFile(t / "rip" / "CD1.CUE", sheet);
+    fsys::remove(made);
+    const auto aliases = [] {
+        int n = 0;
+        for (const auto& e : fsys::directory_iterator("/tmp"))
+            if (e.path().filename().string().rfind("vlm-cue-", 0) == 0) ++n;
+        return n;
+    };
+    const int before = aliases();
+    DriveMap map = DriveMap::parse("D=cdrom:" + (t / "rip" / "CD1.CUE").string());
+    EXPECT_EQ(cdVolumeLabel(*map.find('D')), "Audio CD");
+    auto device = makeCdAudioDevice(map);
+    ASSERT_TRUE(device->Open('D')) << device->ErrorMessage();
+    expectTracks(*device, {{1, 0, 3000}, {2, 3000, 2000}});
+    device->Close();
+    EXPECT_EQ(aliases(), before);
+    // The file the sheet names is what counts: without it the disc says which one is missing.
+    fsys::remove(t / "rip" / "data" / "Artiste - L'Album (2001).bin");
+    EXPECT_FALSE(device->Open('D'));
+    EXPECT_NE(device->ErrorMessage().find("its data file data/Artiste - L'Album (2001).bin is missing"),
+              std::string::npos)
+        << device->ErrorMessage();
+}
+
 TEST(CdAudioErrors, OpenFailuresLeaveTheDeviceClosedAndSayWhy) {
     TempDir t;
     fsys::create_directories(t / "c");
