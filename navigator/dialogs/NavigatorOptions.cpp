@@ -127,14 +127,15 @@ void writeNavigatorOptions(platform::RegistryStore& registry, const NavigatorOpt
     if (auto key = openKey(RootKey::CurrentUser, platform::kFolderKey, true)) {
         for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
             writeText(*key, kFolderValues[kind], joinFolders(options.folders[kind]));
-        // Only a list the person changed is written: one left alone keeps following the program's own.
+        // Only a list the person changed is written: one left alone keeps following the program's own, and
+        // a caller that names none leaves them all.
         for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind) {
             const auto k = static_cast<TVlmmediabib::Kind>(kind);
             const std::string before =
                 storedExtensions(registry, kind).value_or(std::string(TVlmmediabib::DefaultExtensions(k)));
-            if (text::trim(options.extensions[kind]) != text::trim(before))
-                writeText(*key, TVlmmediabib::ExtensionValueName(k),
-                          std::string(text::trim(options.extensions[kind])));
+            const std::optional<std::string>& typed = options.extensions[kind];
+            if (typed && text::trim(*typed) != text::trim(before))
+                writeText(*key, TVlmmediabib::ExtensionValueName(k), std::string(text::trim(*typed)));
         }
     }
     if (auto key = openKey(RootKey::CurrentUser, platform::kNavigatorKey, false)) {

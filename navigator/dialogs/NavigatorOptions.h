@@ -19,8 +19,8 @@ enum FolderKind { MusicFolders, VideoFolders, PictureFolders };
 
 struct NavigatorOptions {
     std::array<std::vector<std::string>, 3> folders;  // Windows form, each ending in '\'
-    // The file types scanned and listed, as stored ("mp3;flac;..."); blank for the program's own list.
-    std::array<std::string, 3> extensions;
+    // The file types scanned and listed, as stored ("mp3;flac;..."); nothing: left as they are.
+    std::array<std::optional<std::string>, 3> extensions;
     bool cdPlayer = false;
     bool dvdPlayer = false;
     bool focusActive = false;

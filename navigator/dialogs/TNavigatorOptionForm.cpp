@@ -99,7 +99,7 @@ void TNavigatorOptionForm::load() {
     const OptionsRead read = readNavigatorOptions(s_.registry);
     for (int kind = 0; kind < 3; ++kind) {
         groups_[kind]->setFolders(read.options.folders[kind]);
-        types_[kind].set_text(read.options.extensions[kind]);
+        types_[kind].set_text(read.options.extensions[kind].value_or(""));
     }
     checkCd_.set_active(read.options.cdPlayer);
     checkDvd_.set_active(read.options.dvdPlayer);

@@ -253,6 +253,11 @@ void DirectoryBrowser::addFolderContent(Table& list, const std::string& folder, 
     const std::string filter = text::asciiUpper(text::trim(fileType));
     const std::string parent = storedForm(text::toValidUtf8(folder));
     for (const platform::DirEntry& entry : entries) {
+        if (auto why = unreachableName(entry.name)) {
+            ctx_.log("TVlmmediabib.SY_GetDirectoryFile : " + text::toValidUtf8(folder + entry.name) +
+                     " passed over: " + *why);
+            continue;
+        }
         const std::string name = storedForm(text::toValidUtf8(entry.name));
         if (entry.isDirectory) {
             addEntry(list, KindFolder, "DIRECTORY", name, parent + name, parent);

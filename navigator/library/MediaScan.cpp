@@ -68,6 +68,10 @@ void TVlmmediabib::walk(const std::string& start, bool counting, int& count, std
     for (const platform::DirEntry& entry : entries) {
         if (!counting && abort_) return;
         const std::string path = folder + entry.name;
+        if (auto why = unreachableName(entry.name)) {
+            if (!counting) trace("TVlmmediabib.Scan : " + text::toValidUtf8(path) + " passed over: " + *why);
+            continue;
+        }
         if (entry.isDirectory) {
             if (recursive_) walk(path, counting, count, visited);
         } else if (counting) {

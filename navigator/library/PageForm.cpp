@@ -74,6 +74,14 @@ std::string withApostrophes(std::string_view stored) {
     return out;
 }
 
+std::optional<std::string> unreachableName(std::string_view name) {
+    if (name.find(kMiddleDot) != std::string_view::npos)
+        return "its middle dot reads as an apostrophe in pages";
+    if (!name.empty() && (text::trim(name).size() != name.size()))
+        return "the blank at its end or start is not kept by the library";
+    return std::nullopt;
+}
+
 std::vector<std::string_view> splitAtMiddleDots(std::string_view s) {
     std::vector<std::string_view> parts;
     for (;;) {

@@ -3,6 +3,7 @@
 // three duration formats.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ std::string_view fileNameOf(std::string_view fileName);
 std::string fileFolder(std::string_view fileName);  // with its trailing separator
 // The "\" of a Windows-form path as "/", the way pages are given paths.
 std::string forwardSlashes(std::string path);
+
+// Why pages could not name a file or folder of this name again, if they could not: a middle dot (pages
+// read it as an apostrophe) or a blank at either end (the library trims names). Such names are passed
+// over, with a trace, rather than listed and then not found.
+std::optional<std::string> unreachableName(std::string_view name);
 
 // The pieces between middle dots, as they are ("a·b·" gives "a", "b", "").
 std::vector<std::string_view> splitAtMiddleDots(std::string_view s);

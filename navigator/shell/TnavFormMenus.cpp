@@ -278,7 +278,8 @@ dialogs::LibraryFormServices TnavForm::libraryForms() {
 void TnavForm::showLibraryViewer() {
     if (libraryViewer_ != nullptr) return;
     HookOff off(*this);
-    dialogs::TMediabibForm viewer({libraryForms(), library_->mediabib->Playlist(), web::pictureThumbnailAsync});
+    dialogs::TMediabibForm viewer(
+        {libraryForms(), library_->mediabib->Playlist(), web::pictureThumbnailAsync});
     libraryViewer_ = &viewer;
     dialogs::runModal(viewer, *this);
     libraryViewer_ = nullptr;

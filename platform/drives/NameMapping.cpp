@@ -25,6 +25,12 @@ bool needsMapping(unsigned char c) {
     }
 }
 
+// U+F000 to U+F1FF, which stand for what the Windows form cannot carry: EF 80 80 to EF 87 BF.
+bool mappedRange(std::string_view sequence) {
+    return sequence.size() == 3 && static_cast<unsigned char>(sequence[0]) == 0xEF &&
+           static_cast<unsigned char>(sequence[1]) >= 0x80 && static_cast<unsigned char>(sequence[1]) <= 0x87;
+}
+
 }  // namespace
 
 std::string windowsNameOf(std::string_view hostName) {
@@ -35,8 +41,15 @@ std::string windowsNameOf(std::string_view hostName) {
         if (c < 0x80 && needsMapping(c)) {
             text::appendUtf8(out, kMappedCharacters + c);
             ++i;
-        } else if (const std::size_t length = text::utf8SequenceLength(hostName, i); length > 0) {
+        } else if (const std::size_t length = text::utf8SequenceLength(hostName, i);
+                   length > 0 && !mappedRange(hostName.substr(i, length))) {
             out.append(hostName.substr(i, length));
+            i += length;
+        } else if (length > 0) {
+            // A host name may hold the mapped characters themselves: their bytes are mapped one by one,
+            // so that no two host names share a Windows form.
+            for (std::size_t k = 0; k < length; ++k)
+                text::appendUtf8(out, kMappedBytes + static_cast<unsigned char>(hostName[i + k]));
             i += length;
         } else {
             text::appendUtf8(out, kMappedBytes + c);

@@ -4,7 +4,8 @@
 // the characters Windows names cannot carry. Those characters (\ : * ? " < > | and the control
 // characters) become U+F000 plus their code, and bytes that are not UTF-8 become U+F100 plus the byte,
 // both in the private-use area: valid Windows names and XML text, and back to the same bytes on the way
-// to the host.
+// to the host. A host name holding one of those private-use characters itself has its bytes mapped as
+// bytes, so that every host name has its own Windows form.
 
 #include <string>
 #include <string_view>

@@ -94,6 +94,8 @@ TEST(DriveMapPaths, AnyHostNameHasAWindowsFormThatLeadsBackToIt) {
          "h"},
         {"bell\x07\x1F", "bell\xEF\x80\x87\xEF\x80\x9F"},
         {"\xC3", "\xEF\x87\x83"},  // a sequence cut short
+        // A character of the range that stands for others: its bytes as bytes, never ":" on the way back.
+        {"a\xEF\x80\xBA.mp3", "a\xEF\x87\xAF\xEF\x86\x80\xEF\x86\xBA.mp3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.windows);

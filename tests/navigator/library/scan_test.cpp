@@ -416,3 +416,36 @@ TEST_F(ScanTest, OtherFormatsAsTheWorldsToolsTagThem) {
         EXPECT_NEAR(ms, 3000, 150);
     }
 }
+
+// Linux names as people and programs make them: those the pages can name again are scanned and listed
+// and lead back to their file; the others are passed over with a trace, never listed and then missing.
+TEST_F(ScanTest, NamesPagesCanCarryAreTakenTheOthersPassedOverWithATrace) {
+    const std::string privateColon = "a\xEF\x80\xBA.mp3";  // U+F03A, the character ":" stands for
+    for (const std::string& name :
+         {std::string("ok.mp3"), std::string("x;y.mp3"), privateColon, std::string("dot\xC2\xB7name.mp3"),
+          std::string("blank.mp3 "), std::string(" lead.mp3"),
+          std::string("dot\xC2\xB7"
+                      "folder/in.mp3")})
+        file("Music/" + name, taggedMp3("t", "a", "b"));
+    scanAudio("C:\\Music\\");
+    auto names = column("MediaFileName");
+    std::sort(names.begin(), names.end());
+    const std::string privateColonWindows = "C:\\Music\\a\xEF\x87\xAF\xEF\x86\x80\xEF\x86\xBA.mp3";
+    EXPECT_EQ(names,
+              (std::vector<std::string>{privateColonWindows, "C:\\Music\\ok.mp3", "C:\\Music\\x;y.mp3"}));
+    for (const std::string& name : names) EXPECT_TRUE(files->fileExists(name)) << name;
+    for (const char* skipped :
+         {"dot\xC2\xB7name.mp3 passed over", "blank.mp3  passed over", " lead.mp3 passed over",
+          "dot\xC2\xB7"
+          "folder passed over"})
+        EXPECT_EQ(std::count_if(traces.begin(), traces.end(),
+                                [&](const std::string& l) { return l.find(skipped) != std::string::npos; }),
+                  1)
+            << skipped;
+    // Browsing shows the same files.
+    const std::string listing = library->mediabib->Directories().SY_GetDirectoryFile("C:/Music", "MUSIC");
+    for (const char* shown : {"ok.mp3", "x;y.mp3"})
+        EXPECT_NE(listing.find(shown), std::string::npos) << shown;
+    for (const char* hidden : {"dot\xC2\xB7", "blank.mp3 ", " lead"})
+        EXPECT_EQ(listing.find(hidden), std::string::npos) << hidden;
+}
