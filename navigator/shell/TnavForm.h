@@ -380,6 +380,9 @@ private:
     bool reloadStartPage_ = false;
     bool flashClosed_ = false;
     bool closing_ = false;
+    bool closeBegun_ = false;  // the close sequence has started
+    // The close sequence, once no synchronous call into a page waits for its answer.
+    void closeWhenNoPageCallWaits();
     bool forcedClose_ = false;
     bool mainProcessEnded_ = false;
     sigc::connection closeWatch_;

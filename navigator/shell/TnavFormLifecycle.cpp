@@ -246,7 +246,7 @@ bool TnavForm::on_configure_event(GdkEventConfigure* event) {
         lastWidth_ = event->width;
         lastHeight_ = event->height;
         // While closing, the views are being blanked: nothing is prepared again.
-        if (browsers_.Count() > 0 && !closing_) guarded([&] { FormResize(); });
+        if (browsers_.Count() > 0 && !closing_ && !closeBegun_) guarded([&] { FormResize(); });
     }
     return result;
 }
@@ -280,6 +280,13 @@ void TnavForm::watchCloseRequest() {
 void TnavForm::forceClose(const std::string& why) {
     closeWatch_.disconnect();
     if (closing_) return;
+    // Inside the wait of a call into a page (laying out a tab, say), the close would destroy the view
+    // that call returns into: it runs once the call is answered (each is bounded by its timeout).
+    if (web::BrowserView::SyncCallsWaiting() > 0) {
+        Glib::signal_timeout().connect_once(
+            sigc::track_obj([this, why] { guarded([&] { forceClose(why); }); }, *this), 20);
+        return;
+    }
     LogWrite("TnavForm.FormCloseQuery : " + why + ", the navigator closes");
     forcedClose_ = true;
     if (!mainProcessEnded_) mainView().terminateWebProcess();
@@ -290,12 +297,20 @@ void TnavForm::forceClose(const std::string& why) {
 void TnavForm::QuitNavigator() {
     closeWatch_.disconnect();
     // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
-    Glib::signal_idle().connect_once(sigc::track_obj(
-        [this] {
-            guarded([&] { CloseSequence(); });
-            if (onTerminate) onTerminate();
-        },
-        *this));
+    closeWhenNoPageCallWaits();
+}
+
+void TnavForm::closeWhenNoPageCallWaits() {
+    const auto close = [this] {
+        if (web::BrowserView::SyncCallsWaiting() > 0) {
+            closeWhenNoPageCallWaits();
+            return;
+        }
+        guarded([&] { CloseSequence(); });
+        if (onTerminate) onTerminate();
+    };
+    Glib::signal_timeout().connect_once(sigc::track_obj(close, *this),
+                                        web::BrowserView::SyncCallsWaiting() > 0 ? 20 : 0);
 }
 
 void TnavForm::movePointer(int x, int y) {
@@ -352,6 +367,9 @@ void TnavForm::blankViews() {
 
 void TnavForm::CloseSequence() {
     LogWrite("TnavForm.FormClose.Begin");
+    // Closing the boxes and showing the main view move the window: its pages are not laid out again
+    // for a size they will never be shown at (the tabs may already be going).
+    closeBegun_ = true;
     // A box a page keeps open (in a bridge call) would hold the program past its end.
     closeDialogs();
     env_.screenSaver.setActive(savedScreenSaver_);

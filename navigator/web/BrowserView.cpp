@@ -326,7 +326,9 @@ std::string BrowserView::runSync(
         call->loop = loop;
         Deadline deadline{loop};
         const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), &onTimeout, &deadline);
+        ++syncCallsWaiting_;
         g_main_loop_run(loop);
+        --syncCallsWaiting_;
         if (!deadline.passed) g_source_remove(timer);
         call->loop = nullptr;
         g_main_loop_unref(loop);

@@ -73,6 +73,10 @@ public:
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
     WebKitWebView* webView() const { return view_; }
 
+    // How many synchronous calls into pages are waiting for their answer, in any view. Their waits run
+    // the main loop: what destroys views must not run inside one.
+    static int SyncCallsWaiting() { return syncCallsWaiting_; }
+
     void navigate(const std::string& uri);
     void loadHtml(const std::string& html, const std::string& baseUri);
     std::string uri() const;
@@ -130,6 +134,7 @@ public:
     WebKitUserContentManager* contentManager() const { return content_; }
 
 private:
+    static inline int syncCallsWaiting_ = 0;
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     void connectSignals();
