@@ -29,6 +29,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "navigator/library/tags/OtherFormats.h"
@@ -188,6 +189,22 @@ double seconds(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
+// The best time of each reader over the passes, the two taking turns.
+template <typename Ours, typename Theirs>
+std::pair<double, double> bestOfPasses(const Ours& ours, const Theirs& theirs) {
+    double bestOurs = 1e300, bestTheirs = 1e300;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        auto t0 = std::chrono::steady_clock::now();
+        ours();
+        auto t1 = std::chrono::steady_clock::now();
+        theirs();
+        auto t2 = std::chrono::steady_clock::now();
+        bestOurs = std::min(bestOurs, seconds(t1 - t0));
+        bestTheirs = std::min(bestTheirs, seconds(t2 - t1));
+    }
+    return {bestOurs, bestTheirs};
+}
+
 // One file per format made by ffmpeg from a 3-second tone, copied `count` times; each format read by
 // the library's reader and by TagLib's own classes, best of the passes. True when no format costs more
 // than TagLib (within 5 %, the noise of a shared machine).
@@ -235,16 +252,7 @@ bool otherFormats(const fs::path& dir, int count, double& sink) {
         };
         ours();
         taglib();
-        double bestOurs = 1e300, bestTaglib = 1e300;
-        for (int pass = 0; pass < kPasses; ++pass) {
-            auto t0 = std::chrono::steady_clock::now();
-            ours();
-            auto t1 = std::chrono::steady_clock::now();
-            taglib();
-            auto t2 = std::chrono::steady_clock::now();
-            bestOurs = std::min(bestOurs, seconds(t1 - t0));
-            bestTaglib = std::min(bestTaglib, seconds(t2 - t1));
-        }
+        const auto [bestOurs, bestTaglib] = bestOfPasses(ours, taglib);
         const double n = static_cast<double>(files.size());
         const double cost = bestOurs / bestTaglib;
         std::printf("  %-5s ours %8.1f us/file, TagLib %8.1f us/file, cost %.2f x TagLib's (goal <= 1: %s)\n",
@@ -328,16 +336,7 @@ int main(int argc, char** argv) {
         if (std::fabs(mpeg.Duration() - theirs) > 1.0) ++durationGaps;
     }
 
-    double bestOurs = 1e300, bestTaglib = 1e300;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        auto t0 = std::chrono::steady_clock::now();
-        ours();
-        auto t1 = std::chrono::steady_clock::now();
-        taglib();
-        auto t2 = std::chrono::steady_clock::now();
-        bestOurs = std::min(bestOurs, seconds(t1 - t0));
-        bestTaglib = std::min(bestTaglib, seconds(t2 - t1));
-    }
+    const auto [bestOurs, bestTaglib] = bestOfPasses(ours, taglib);
     const double n = static_cast<double>(files.size());
     const double oursRate = n / bestOurs, taglibRate = n / bestTaglib;
     std::printf("Tags and duration, best of %d passes over %zu files, warm cache:\n", kPasses, files.size());
