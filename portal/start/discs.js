@@ -148,6 +148,14 @@ var cd = (function () {
 
 var CD_SEEK_SECONDS = 10;
 
+// A drive the computer shows (its root is there) holds a disc: one without a name could not be read.
+function discIn(drive) {
+  var letter = String(drive).charAt(0).toLowerCase();
+  return nav.library.directory("WORKPLACE", "").some(function (row) {
+    return String(row.DRIVENAME || "").toLowerCase() === letter;
+  });
+}
+
 router.define("cd", {
   title: function (params) { return T.cdAudio + (params.drive ? " " + params.drive : ""); },
   render: function (main, params) {
@@ -168,7 +176,7 @@ router.define("cd", {
       router.refresh(true);
     });
     if (!label) {
-      emptyState(main, T.noDisc(drive));
+      emptyState(main, discIn(drive) ? T.discUnreadable(drive) : T.noDisc(drive));
       return;
     }
     // Reading the disc holds the navigator a moment: the message shows first.

@@ -604,10 +604,15 @@ TEST_F(Portal, TheCdScreenSaysPlainlyWhatIsInADriveThatHasNoAudioCd) {
     drives.add({'D', platform::DriveType::CdRom, {}, dir / "discs" / "none.cue"});
     drives.add({'E', platform::DriveType::CdRom, {}, dir / "discs" / "data.iso"});
     drives.add({'F', platform::DriveType::CdRom, {}, dir / "MON_DVD"});
+    // A disc that cannot be read: a sheet whose data file is gone.
+    test::writeFile(dir / "discs" / "rayé.cue",
+                    "FILE \"perdu.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    drives.add({'G', platform::DriveType::CdRom, {}, dir / "discs" / "rayé.cue"});
     const struct {
         std::string call, said;
     } cases[] = {
         {"delphi_LaunchCd('d')", "Aucun disque dans le lecteur D: — insérez un CD audio."},
+        {"delphi_LaunchCd('G')", "Le disque du lecteur G: n'a pas pu être lu."},
         {"delphi_LaunchCd('E:')", "« SAUVEGARDE » est un disque de données, pas un CD audio."},
         {"delphi_LaunchDvd('F:\\\\')",
          "« MON_DVD » est un DVD : la lecture des DVD n'est pas disponible. Ses fichiers vidéo s'ouvrent "
