@@ -186,66 +186,76 @@ KeyNode* descend(KeyNode& root, std::string_view relPath, bool create) {
     return node;
 }
 
-KeyNode parseHive(std::string_view fileBytes, std::string_view rootName) {
+KeyNode parseHive(std::string_view fileBytes, std::string_view rootName, std::vector<FormatError>* skipped) {
     std::string content = decode(fileBytes);
     KeyNode root{std::string(rootName)};
     KeyNode* current = nullptr;
     bool sawHeader = false;
+    bool inUnreadableKey = false;  // the values of a key line that could not be read are not theirs to take
     for (auto& [lineNo, line] : logicalLines(content)) {
         std::string_view t = text::trim(line);
         if (t.empty() || t.front() == ';') continue;
         if (!sawHeader) {
+            // Without its header this is no registry file at all: nothing of it is taken.
             if (t != "REGEDIT4" && t != "Windows Registry Editor Version 5.00")
                 throw FormatError(lineNo, "not a registry file (no REGEDIT4 header)");
             sawHeader = true;
             continue;
         }
-        if (t.front() == '[') {
-            if (t.back() != ']') throw FormatError(lineNo, "key line without closing bracket");
-            std::string_view path = t.substr(1, t.size() - 2);
-            bool remove = !path.empty() && path.front() == '-';
-            if (remove) path.remove_prefix(1);
-            std::string_view head = path.substr(0, std::min(path.size(), rootName.size()));
-            if (!text::iequals(head, rootName) ||
-                (path.size() > rootName.size() && path[rootName.size()] != '\\'))
-                throw FormatError(lineNo, "key outside " + std::string(rootName));
-            std::string_view rel = path.substr(rootName.size());
-            if (remove) {
-                auto parts = splitPath(rel);
-                if (parts.empty()) throw FormatError(lineNo, "cannot delete the root key");
-                std::string parentPath;
-                for (std::size_t k = 0; k + 1 < parts.size(); ++k)
-                    parentPath.append(parts[k]).push_back('\\');
-                if (KeyNode* parent = descend(root, parentPath, false))
-                    parent->children.erase(text::foldCase(parts.back()));
+        try {
+            if (t.front() == '[') {
+                inUnreadableKey = true;
                 current = nullptr;
-            } else {
-                current = descend(root, rel, true);
+                if (t.back() != ']') throw FormatError(lineNo, "key line without closing bracket");
+                std::string_view path = t.substr(1, t.size() - 2);
+                bool remove = !path.empty() && path.front() == '-';
+                if (remove) path.remove_prefix(1);
+                std::string_view head = path.substr(0, std::min(path.size(), rootName.size()));
+                if (!text::iequals(head, rootName) ||
+                    (path.size() > rootName.size() && path[rootName.size()] != '\\'))
+                    throw FormatError(lineNo, "key outside " + std::string(rootName));
+                std::string_view rel = path.substr(rootName.size());
+                if (remove) {
+                    auto parts = splitPath(rel);
+                    if (parts.empty()) throw FormatError(lineNo, "cannot delete the root key");
+                    std::string parentPath;
+                    for (std::size_t k = 0; k + 1 < parts.size(); ++k)
+                        parentPath.append(parts[k]).push_back('\\');
+                    if (KeyNode* parent = descend(root, parentPath, false))
+                        parent->children.erase(text::foldCase(parts.back()));
+                } else {
+                    current = descend(root, rel, true);
+                }
+                inUnreadableKey = false;
+                continue;
             }
-            continue;
-        }
-        RegValue value;
-        std::size_t i = 0;
-        if (t.front() == '@') {
-            i = 1;
-        } else if (t.front() == '"') {
-            value.name = readQuoted(t, i, lineNo);
-        } else {
-            throw FormatError(lineNo, "unrecognised line");
-        }
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-        if (i >= t.size() || t[i] != '=') throw FormatError(lineNo, "missing '=' after the value name");
-        bool keep = parseData(t.substr(i + 1), value, lineNo);
-        // A deletion entry outside a key (after a deleted key) deletes nothing; data there is an error.
-        if (!current) {
-            if (keep) throw FormatError(lineNo, "value outside any key");
-            continue;
-        }
-        std::string folded = text::foldCase(value.name);
-        if (keep) {
-            current->values.insert_or_assign(folded, std::move(value));
-        } else {
-            current->values.erase(folded);
+            if (inUnreadableKey) continue;
+            RegValue value;
+            std::size_t i = 0;
+            if (t.front() == '@') {
+                i = 1;
+            } else if (t.front() == '"') {
+                value.name = readQuoted(t, i, lineNo);
+            } else {
+                throw FormatError(lineNo, "unrecognised line");
+            }
+            while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+            if (i >= t.size() || t[i] != '=') throw FormatError(lineNo, "missing '=' after the value name");
+            bool keep = parseData(t.substr(i + 1), value, lineNo);
+            // A deletion entry outside a key (after a deleted key) deletes nothing; data there is an error.
+            if (!current) {
+                if (keep) throw FormatError(lineNo, "value outside any key");
+                continue;
+            }
+            std::string folded = text::foldCase(value.name);
+            if (keep) {
+                current->values.insert_or_assign(folded, std::move(value));
+            } else {
+                current->values.erase(folded);
+            }
+        } catch (const FormatError& e) {
+            if (!skipped) throw;
+            skipped->push_back(e);
         }
     }
     if (!sawHeader && !text::trim(content).empty()) throw FormatError(1, "not a registry file");

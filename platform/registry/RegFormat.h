@@ -64,8 +64,11 @@ KeyNode* descend(KeyNode& root, std::string_view relPath, bool create);
 // Reads a hive file. Accepts what regedit writes (REGEDIT4 or version 5 headers, UTF-16 with a
 // byte-order mark, Windows-1252 text, continued hex lines, comments, deletion entries) so that
 // people can seed the store with exported files. Every key must lie under `rootName`.
-// Throws FormatError for anything it cannot read with certainty.
-KeyNode parseHive(std::string_view fileBytes, std::string_view rootName);
+// Throws FormatError for anything it cannot read with certainty; with `skipped`, a line it cannot read (and
+// the values of a key line it cannot read) is left out and its error added there instead, and only a file
+// that is no registry file at all (no header) throws.
+KeyNode parseHive(std::string_view fileBytes, std::string_view rootName,
+                  std::vector<FormatError>* skipped = nullptr);
 
 // The REGEDIT4 text of a hive (UTF-8), keys and values in case-insensitive name order.
 std::string serializeHive(const KeyNode& root, std::string_view rootName);

@@ -183,12 +183,21 @@ std::filesystem::path RegistryStore::hiveFile(RootKey root) const {
     return {};
 }
 
+// What was said before there was anyone to tell (the first reads come before the trace log exists) is
+// told now, first.
 void RegistryStore::setReporter(Reporter reporter) {
     reporter_ = std::move(reporter);
+    std::vector<std::string> waiting;
+    waiting.swap(unreported_);
+    for (const std::string& message : waiting) report(message);
 }
 
 void RegistryStore::report(const std::string& message) {
-    if (!reporter_) return;
+    if (!reporter_) {
+        constexpr std::size_t kMostWaiting = 100;
+        if (unreported_.size() < kMostWaiting) unreported_.push_back(message);
+        return;
+    }
     try {
         reporter_(message);
     } catch (...) {
@@ -244,9 +253,11 @@ void RegistryStore::load(Hive& h, bool locked) {
     try {
         ::close(fd);
         content = fs::readWholeFile(h.file);
-        h.tree = reg::parseHive(content, rootKeyName(h.root));
+        std::vector<reg::FormatError> skipped;
+        h.tree = reg::parseHive(content, rootKeyName(h.root), &skipped);
         h.tree.name = std::string(rootKeyName(h.root));
         h.blockedReason.clear();
+        if (!skipped.empty()) keepDamagedCopy(h, skipped);
     } catch (const std::exception& e) {
         h.tree = reg::KeyNode(std::string(rootKeyName(h.root)));
         if (!locked && h.lockFd >= 0) {
@@ -258,6 +269,24 @@ void RegistryStore::load(Hive& h, bool locked) {
         }
         setAside(h, e.what());
     }
+}
+
+// Some lines could not be read: the rest of the hive stands (one bad line must not cost every setting),
+// the file as it was is copied aside for whoever wants to mend it, and the trace says which lines went.
+// The next save writes the hive without them.
+void RegistryStore::keepDamagedCopy(Hive& h, const std::vector<reg::FormatError>& skipped) {
+    std::string lines;
+    for (std::size_t i = 0; i < skipped.size() && i < 5; ++i)
+        lines += (i ? "; " : "") + std::string(skipped[i].what());
+    if (skipped.size() > 5) lines += "; and " + std::to_string(skipped.size() - 5) + " more";
+    const std::filesystem::path copy = fs::setAsideName(h.file);
+    std::error_code ec;
+    std::filesystem::copy_file(h.file, copy, ec);
+    report("the registry file \"" + h.file.string() + "\" has " + std::to_string(skipped.size()) +
+           (skipped.size() == 1 ? " line" : " lines") + " that could not be read (" + lines +
+           "); they are left out and everything else is kept" +
+           (ec ? " (no copy could be kept: " + ec.message() + ")"
+               : "; the file as it was is at \"" + copy.string() + "\""));
 }
 
 void RegistryStore::setAside(Hive& h, const std::string& reason) {

@@ -77,10 +77,12 @@ private:
     void refresh(Hive& h, bool locked);
     void load(Hive& h, bool locked);
     void setAside(Hive& h, const std::string& reason);
+    void keepDamagedCopy(Hive& h, const std::vector<reg::FormatError>& skipped);
     void report(const std::string& message);
 
     std::filesystem::path folder_;
     Reporter reporter_;
+    std::vector<std::string> unreported_;  // said while no reporter was attached
     std::vector<std::unique_ptr<Hive>> hives_;
 };
 

@@ -226,15 +226,10 @@ TEST(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
             EXPECT_EQ(store.readInteger(HKCU, kNav, "p" + std::to_string(p) + "-" + std::to_string(i)), i);
 }
 
-TEST(RegistryStore, AnUnreadableHiveIsSetAsideAndTheStoreKeepsWorking) {
+TEST(RegistryStore, AFileThatIsNoHiveIsSetAsideAndTheStoreKeepsWorking) {
     const std::vector<std::pair<std::string, std::string>> corrupt = {
         {"random bytes", std::string("\x89PNG\r\n\x1a\n\x00\x00garbage", 18)},
         {"no header", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n"},
-        {"truncated text", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=\"unterminated\n"},
-        {"truncated hex", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=hex:01,0\n"},
-        {"value outside a key", "REGEDIT4\n\"a\"=dword:00000001\n"},
-        {"key of another hive", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n"},
-        {"oversized number", "REGEDIT4\n\n[HKEY_CURRENT_USER\\S]\n\"a\"=dword:123456789\n"},
     };
     for (const auto& [label, content] : corrupt) {
         SCOPED_TRACE(label);
@@ -252,6 +247,55 @@ TEST(RegistryStore, AnUnreadableHiveIsSetAsideAndTheStoreKeepsWorking) {
         store.createKey(HKCU, kNav);
         store.writeInteger(HKCU, kNav, "LogOn", 1);
         EXPECT_EQ(RegistryStore(dir.path()).readInteger(HKCU, kNav, "LogOn"), 1);
+        EXPECT_EQ(reports.size(), 1u);
+    }
+}
+
+// One bad line costs only what it held: the settings around it stay, a copy of the file as it was is
+// kept, and the trace says which line went, even when the first read comes before the trace log.
+TEST(RegistryStore, ABadLineCostsOnlyItselfAndIsReported) {
+    const std::string before =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n\"LogOn\"=dword:00000001\n";
+    const std::string after =
+        "\"Volume\"=dword:00000032\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator\\folder]\n"
+        "\"MusicPath\"=\"C:\\\\Music\\\\\"\n";
+    const struct {
+        const char* what;
+        std::string line;
+        std::string said;
+    } cases[] = {
+        {"truncated text", "\"Radio\"=\"unterminated\n", "line 5: unterminated quoted text"},
+        {"truncated hex", "\"Blob\"=hex:01,0\n", "line 5: malformed hex data"},
+        {"oversized number", "\"Big\"=dword:123456789\n", "line 5: malformed number"},
+        {"unrecognised line", "garbage here\n", "line 5: unrecognised line"},
+        {"key of another hive, with its values",
+         "[HKEY_LOCAL_MACHINE\\Software]\n\"Other\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]"
+         "\n",
+         "line 5: key outside HKEY_CURRENT_USER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string content = before + c.line + after;
+        writeFile(dir / "HKEY_CURRENT_USER.reg", content);
+        RegistryStore store(dir.path());
+        EXPECT_EQ(store.readInteger(HKCU, kNav, "LogOn"), 1);
+        EXPECT_EQ(store.readInteger(HKCU, kNav, "Volume"), 50);
+        EXPECT_EQ(store.readString(HKCU, std::string(kNav) + "\\folder", "MusicPath"), "C:\\Music\\");
+        EXPECT_EQ(store.valueNames(HKCU, kNav).size(), 2u);
+        // Said once the trace log is there.
+        std::vector<std::string> reports;
+        store.setReporter([&](const std::string& m) { reports.push_back(m); });
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
+        auto copies = setAsideFiles(dir.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readFile(copies[0]), content);
+        // The next save writes the hive without the line; nothing more is said.
+        store.writeInteger(HKCU, kNav, "Volume", 60);
+        RegistryStore again(dir.path(), [&](const std::string& m) { reports.push_back(m); });
+        EXPECT_EQ(again.readInteger(HKCU, kNav, "LogOn"), 1);
+        EXPECT_EQ(again.readInteger(HKCU, kNav, "Volume"), 60);
         EXPECT_EQ(reports.size(), 1u);
     }
 }
