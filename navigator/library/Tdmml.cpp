@@ -468,20 +468,55 @@ std::filesystem::path Tdmml::journalFile() const {
 void Tdmml::finishInterruptedSave() {
     const std::filesystem::path journal = journalFile();
     std::error_code ec;
-    if (!std::filesystem::exists(journal, ec)) return;
-    std::string line;
-    std::istringstream lines(fs::readWholeFile(journal));
-    while (std::getline(lines, line)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        const std::filesystem::path from = journal.parent_path() / line.substr(0, tab);
-        const std::filesystem::path to = journal.parent_path() / line.substr(tab + 1);
-        // Only our own files, by their own names: a journal names nothing else.
-        if (from.filename() != line.substr(0, tab) || to.filename() != line.substr(tab + 1) ||
-            !fs::isTemporaryOf(from, to))
-            continue;
-        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, to, ec);
+    const auto status = std::filesystem::symlink_status(journal, ec);
+    if (!std::filesystem::exists(status)) return;
+    // The journal is written whole before any rename (atomically), so one that is not whole, or names
+    // anything but renames of our own files, was not written by a save: it is set aside unapplied and
+    // the files are read as they are, each set still whole.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
+    std::string why;
+    constexpr std::uintmax_t kLargestJournal = 64 << 10;  // 19 lines of short names
+    if (!std::filesystem::is_regular_file(status)) {
+        why = "it is not a file";
+    } else if (std::filesystem::file_size(journal, ec) > kLargestJournal || ec) {
+        why = "it is larger than any save writes";
+    } else {
+        try {
+            const std::string content = fs::readWholeFile(journal);
+            if (content.empty() || content.back() != '\n') why = "it is cut short";
+            std::istringstream lines(content);
+            std::string line;
+            while (why.empty() && std::getline(lines, line)) {
+                const std::size_t tab = line.find('\t');
+                const std::string fromName = tab == std::string::npos ? "" : line.substr(0, tab);
+                const std::string toName = tab == std::string::npos ? "" : line.substr(tab + 1);
+                const std::filesystem::path from = journal.parent_path() / fromName;
+                const std::filesystem::path to = journal.parent_path() / toName;
+                // Only our own files, by their own names: a journal names nothing else.
+                if (tab == std::string::npos || from.filename() != fromName || to.filename() != toName ||
+                    !fs::isTemporaryOf(from, to))
+                    why = "a line of it names no rename of a save";
+                else
+                    renames.emplace_back(from, to);
+            }
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
     }
+    if (!why.empty()) {
+        const std::filesystem::path aside = fs::setAsideName(journal);
+        std::filesystem::rename(journal, aside, ec);
+        trace("Tdmml.DataModuleCreate: the journal of a save is damaged (" + why + "); " +
+              (ec ? "it could not be set aside (" + ec.message() + ") and"
+                  : "it was set aside as " + aside.filename().string() + ";") +
+              " the library files are read as they are");
+        if (ec)
+            throw fs::FileError("the damaged journal " + journal.string() + " cannot be set aside",
+                                ec.value());
+        return;
+    }
+    for (const auto& [from, to] : renames)
+        if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, to, ec);
     fs::syncFolder(journal.parent_path());
     std::filesystem::remove(journal, ec);
     trace("Tdmml.DataModuleCreate: an interrupted save of the library was finished");

@@ -200,6 +200,41 @@ TEST_F(TdmmlTest, PathsAreKeptWholeAndFilesOfTheOldWidthsLoad) {
     EXPECT_EQ(dm->cdmediabib().asString("MediaFileName"), path);
 }
 
+// A journal no save could have written (saves write it whole, atomically) is never applied: it is set
+// aside, the start goes on, and the files are read as they are.
+TEST_F(TdmmlTest, ADamagedJournalIsSetAsideUnappliedAndTheStartGoesOn) {
+    {
+        auto dm = create();
+        dm->GetArtistIdent("Kept Artist");
+        dm->SaveAll();
+    }
+    const std::string media = readFile(t_ / "mediaartist.xml");
+    // A temporary that a journal could name: it must not replace the artists.
+    writeFile(t_ / ".mediaartist.xml.tmp-abcdef", "<DATAPACKET Version=\"2.0\"><METADATA>");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", [&] { fsys::create_directories(t_ / ".mediabib-save" / "inside"); }},
+        {"cut short", [&] { writeFile(t_ / ".mediabib-save", ".mediaartist.xml.tmp-abcdef\tmediaart"); }},
+        {"naming another file",
+         [&] { writeFile(t_ / ".mediabib-save", "../../etc/passwd\tmediaartist.xml\n"); }},
+        {"larger than any save", [&] { writeFile(t_ / ".mediabib-save", std::string(70000, 'x') + "\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        traces_.clear();
+        auto dm = create();
+        EXPECT_TRUE(traced("the journal of a save is damaged")) << c.what;
+        EXPECT_EQ(dm->ArtistCount(), 1);
+        EXPECT_EQ(readFile(t_ / "mediaartist.xml"), media);
+        EXPECT_FALSE(fsys::exists(t_ / ".mediabib-save"));
+        for (const std::string& name : filesInFolder())
+            if (name.rfind(".mediabib-save.", 0) == 0) fsys::remove_all(t_ / name);
+    }
+}
+
 TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
     auto dm = create();
     struct Case {
