@@ -297,7 +297,7 @@ struct HookScope {
 
 }  // namespace
 
-void ProgressAddMedia::Start(ProgressView& view, const std::string& caption) {
+std::string ProgressAddMedia::Start(ProgressView& view, const std::string& caption) {
     view.SetCaption(caption);
     if (trace_) trace_("TProgressAddMediaForm.Start.Begin");
     view.SetPosition(0);
@@ -313,14 +313,17 @@ void ProgressAddMedia::Start(ProgressView& view, const std::string& caption) {
         view.ShowText(folder);
         view.ProcessMessages();
     };
+    std::string failure;
     try {
         view.SetMaximum(engine_.CountFiles());
         engine_.Scan();
     } catch (const std::exception& e) {
-        if (trace_) trace_(std::string("TProgressAddMediaForm.Start.EXCEPTION : ") + e.what());
+        failure = e.what();
+        if (trace_) trace_("TProgressAddMediaForm.Start.EXCEPTION : " + failure);
     }
     if (trace_) trace_("TProgressAddMediaForm.Start.End");
     view.Close();
+    return failure;
 }
 
 void ProgressAddMedia::StartWithPageProgress(
@@ -336,7 +339,7 @@ void ProgressAddMedia::StartWithPageProgress(
     engine_.Scan();
 }
 
-void ProgressAddMedia::StartNoProgress() {
+std::string ProgressAddMedia::StartNoProgress() {
     if (trace_) trace_("TProgressAddMediaForm.StartNoProgress.Begin");
     HookScope scope{engine_.ProgressHooks()};
     engine_.ProgressHooks() = {};
@@ -345,7 +348,9 @@ void ProgressAddMedia::StartNoProgress() {
         engine_.Scan();
     } catch (const std::exception& e) {
         if (trace_) trace_(std::string("TProgressAddMediaForm.StartNoProgress.EXCEPTION : ") + e.what());
+        return e.what();
     }
+    return {};
 }
 
 }  // namespace vlm::library

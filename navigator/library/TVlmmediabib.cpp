@@ -149,7 +149,12 @@ std::string TVlmmediabib::addKind(Kind kind, std::string_view adirectory, std::s
     if (!text::trim(list).empty()) {
         kinds_[kind] = true;
         folderList_ = list;
-        runWithProgress(pProgress);
+        try {
+            runWithProgress(pProgress);
+        } catch (...) {
+            recursive_ = true;
+            throw;
+        }
     }
     recursive_ = true;
     return {};
@@ -170,17 +175,21 @@ std::string TVlmmediabib::delphi_MBAddPicture(std::string_view adirectory, std::
     return addKind(Picture, adirectory, psubfolder, pProgress);
 }
 
+// A scan the library could not save is the page's error, not an answer: what was found stays in memory
+// and goes to disk with the next save that succeeds.
 void TVlmmediabib::runWithProgress(std::string_view mode) {
     ProgressAddMedia run(*this, s_.trace);
+    std::string failure;
     if (mode == "1") {
         run.StartWithPageProgress(s_.callMainPage);
     } else if (mode == "0") {
-        run.StartNoProgress();
+        failure = run.StartNoProgress();
     } else if (auto window = s_.makeProgressWindow ? s_.makeProgressWindow() : nullptr) {
-        run.Start(*window, s_.langText ? s_.langText("K00038", "Progression") : "Progression");
+        failure = run.Start(*window, s_.langText ? s_.langText("K00038", "Progression") : "Progression");
     } else {
-        run.StartNoProgress();
+        failure = run.StartNoProgress();
     }
+    if (!failure.empty()) throw std::runtime_error("the library could not be saved: " + failure);
 }
 
 std::string TVlmmediabib::delphi_MBCdParsing(std::string_view Adrive, int aprogress) {

@@ -166,11 +166,12 @@ public:
     ProgressAddMedia(TVlmmediabib& engine, platform::TraceFn trace)
         : engine_(engine), trace_(std::move(trace)) {}
     // Visible progress with file names; errors are traced, not passed on.
-    void Start(ProgressView& view, const std::string& caption);
+    // Start and StartNoProgress trace a failure and say it ("" when the scan was saved).
+    std::string Start(ProgressView& view, const std::string& caption);
     // Progress as percentages sent to the page; errors go to the caller.
     void StartWithPageProgress(const std::function<void(const std::string& script)>& callMainPage);
     // No progress at all; errors are traced.
-    void StartNoProgress();
+    std::string StartNoProgress();
 
 private:
     TVlmmediabib& engine_;

@@ -429,11 +429,29 @@ void Tdmml::SelectTableSet(bool removable) {
 }
 
 void Tdmml::EmptyLibrary() {
-    for (LibraryTable t : kLibraryTables) {
-        table(t).emptyTable();
-        table(t).save();
-    }
+    for (LibraryTable t : kLibraryTables) table(t).emptyTable();
     resetCounters();
+    saveOrGoBack();
+}
+
+// A change of several tables is saved as one set; when that fails (a full disk, a folder made
+// read-only), memory goes back to what the files hold, so that a later save cannot write a change the
+// caller was told had failed.
+void Tdmml::saveOrGoBack() {
+    try {
+        SaveAll();
+    } catch (const std::exception& e) {
+        trace(std::string("Tdmml.SaveAll.EXCEPTION : ") + e.what() +
+              "; the tables are read again from their files");
+        for (LibraryTable t : kLibraryTables) {
+            table(t).close();
+            table(t).open();
+        }
+        playList_->close();
+        playList_->open();
+        RecountIdents();
+        throw;
+    }
 }
 
 // The tables refer to each other (media to artists, albums, genres; links to both), so they are put on
@@ -584,12 +602,9 @@ void Tdmml::ClearMedia(bool audio, bool video, bool picture) {
         media.setFilter("");
     }
 
-    SelectTableSet(true);
-    SelectTableSet(false);
-
+    // Nothing is saved until every table of the change is done: the change is one set on disk.
     auto clear = [this](LibraryTable t) {
         table(t).emptyTable();
-        table(t).save();
         setCounter(t, 1);
     };
     if (audio) {
@@ -601,7 +616,7 @@ void Tdmml::ClearMedia(bool audio, bool video, bool picture) {
     }
     if (video) clear(LibraryTable::cdVideoPath);
     if (picture) clear(LibraryTable::cdpicturepath);
-    SaveAll();
+    saveOrGoBack();
 }
 
 // ---- Files ---------------------------------------------------------------------------------------------

@@ -120,6 +120,7 @@ private:
     // Opens the tables of one set; when one cannot be read, the whole set is set aside and made anew.
     void openOrBeginAgain(const std::vector<Table*>& set);
     void setAside(Table& table);
+    void saveOrGoBack();
     std::filesystem::path journalFile() const;
     void finishInterruptedSave();
     void removeStaleTemporaries();

@@ -127,7 +127,8 @@ TEST_F(ProgressWindow, ItsCloseBoxStopsTheScanAndItClosesWhenTheScanHasStopped) 
 TEST_F(ProgressWindow, AFailingScanIsTracedAndItsWindowGoes) {
     std::filesystem::remove_all(dir / "lib");
     test::writeFile(dir / "lib", "not a folder");
-    engine->mediabib->delphi_MBAddAudio("C:\\music", "1", "2");
+    // The page hears it as the call's error, after the window has gone.
+    EXPECT_THROW(engine->mediabib->delphi_MBAddAudio("C:\\music", "1", "2"), std::exception);
     const auto failed = std::find_if(traces.begin(), traces.end(), [](const std::string& line) {
         return line.starts_with("TProgressAddMediaForm.Start.EXCEPTION : ");
     });

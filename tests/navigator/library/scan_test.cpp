@@ -449,3 +449,18 @@ TEST_F(ScanTest, NamesPagesCanCarryAreTakenTheOthersPassedOverWithATrace) {
     for (const char* hidden : {"dot\xC2\xB7", "blank.mp3 ", " lead"})
         EXPECT_EQ(listing.find(hidden), std::string::npos) << hidden;
 }
+
+// A scan the library cannot save is an error for the page, in every progress mode; once the library can
+// save again the same scan takes the files.
+TEST_F(ScanTest, AScanThatCannotBeSavedIsAnErrorNotASuccess) {
+    file("Music/a.mp3", taggedMp3("Titre", "Artiste", "Album"));
+    std::filesystem::create_directories(dir / "c" / "lib" / ".mediabib-save" / "in the way");
+    for (const char* mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_THROW(engine->delphi_MBAddAudio("C:\\Music\\", "1", mode), std::exception);
+    }
+    std::filesystem::remove_all(dir / "c" / "lib" / ".mediabib-save");
+    EXPECT_NO_THROW(engine->delphi_MBAddAudio("C:\\Music\\", "1", "0"));
+    build("");
+    EXPECT_EQ(column("MediaTitle"), std::vector<std::string>{"Titre"});
+}

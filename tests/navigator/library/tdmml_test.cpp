@@ -235,6 +235,35 @@ TEST_F(TdmmlTest, ADamagedJournalIsSetAsideUnappliedAndTheStartGoesOn) {
     }
 }
 
+// An emptying that cannot be saved is refused whole: nothing of it stays in memory for a later save to
+// write. (The save is made to fail by a folder where its journal goes, which holds even for root.)
+TEST_F(TdmmlTest, AnEmptyingThatCannotBeSavedLeavesTheLibraryAsItWas) {
+    for (const bool everything : {false, true}) {
+        SCOPED_TRACE(everything ? "EmptyLibrary" : "ClearMedia of the music");
+        for (const std::string& name : filesInFolder()) fsys::remove_all(t_ / name);
+        auto dm = create();
+        dm->GetArtistIdent("Kept Artist");
+        addMedia(*dm, AudioFileWMedia, "C:\\Music\\kept.mp3");
+        addMedia(*dm, VideoFileWMedia, "C:\\Films\\kept.avi");
+        dm->SaveAll();
+        const std::string media = readFile(t_ / "mediabib.xml"), artists = readFile(t_ / "mediaartist.xml");
+        fsys::create_directories(t_ / ".mediabib-save" / "in the way");
+        if (everything)
+            EXPECT_THROW(dm->EmptyLibrary(), std::exception);
+        else
+            EXPECT_THROW(dm->ClearMedia(true, false, false), std::exception);
+        EXPECT_EQ(dm->cdmediabib().recordCount(), 2);
+        EXPECT_EQ(dm->ArtistCount(), 1);
+        EXPECT_EQ(readFile(t_ / "mediabib.xml"), media);
+        EXPECT_EQ(readFile(t_ / "mediaartist.xml"), artists);
+        // A later save that works writes the library as it was, and new idents follow the old ones.
+        fsys::remove_all(t_ / ".mediabib-save");
+        EXPECT_GT(dm->GetArtistIdent("New Artist"), 2);
+        dm->SaveAll();
+        EXPECT_EQ(load("mediabib.xml", libraryTableDef(LibraryTable::cdmediabib))->recordCount(), 2);
+    }
+}
+
 TEST_F(TdmmlTest, NamesAreFoundWhateverTheirCaseAndBlanks) {
     auto dm = create();
     struct Case {
