@@ -30,12 +30,13 @@ bool readSwitch(const RegKey& key, std::string_view name) {
     return *value == 1;
 }
 
-// A kind's stored file types, when a person (or an earlier start) stored any that are not blank.
-std::optional<std::string> storedExtensions(platform::RegistryStore& registry, std::size_t kind) {
-    auto value = registry.readString(RootKey::CurrentUser, platform::kFolderKey,
-                                     TVlmmediabib::ExtensionValueName(static_cast<TVlmmediabib::Kind>(kind)));
-    if (!value || text::trim(*value).empty()) return std::nullopt;
-    return value;
+// The file types a kind is scanned for: those stored, or the program's own when none are.
+std::string extensionsInUse(platform::RegistryStore& registry, std::size_t kind) {
+    const auto k = static_cast<TVlmmediabib::Kind>(kind);
+    auto value =
+        registry.readString(RootKey::CurrentUser, platform::kFolderKey, TVlmmediabib::ExtensionValueName(k));
+    if (!value || text::trim(*value).empty()) return std::string(TVlmmediabib::DefaultExtensions(k));
+    return *value;
 }
 
 }  // namespace
@@ -79,10 +80,7 @@ OptionsRead readNavigatorOptions(platform::RegistryStore& registry) {
     NavigatorOptions& o = read.options;
     try {
         for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
-            o.extensions[kind] =
-                storedExtensions(registry, kind)
-                    .value_or(
-                        std::string(TVlmmediabib::DefaultExtensions(static_cast<TVlmmediabib::Kind>(kind))));
+            o.extensions[kind] = extensionsInUse(registry, kind);
         if (auto key = RegKey::open(registry, RootKey::CurrentUser, platform::kFolderKey, false))
             for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind)
                 o.folders[kind] = splitFolders(key->readString(kFolderValues[kind]).value_or(""));
@@ -130,12 +128,10 @@ void writeNavigatorOptions(platform::RegistryStore& registry, const NavigatorOpt
         // Only a list the person changed is written: one left alone keeps following the program's own, and
         // a caller that names none leaves them all.
         for (std::size_t kind = 0; kind < kFolderValues.size(); ++kind) {
-            const auto k = static_cast<TVlmmediabib::Kind>(kind);
-            const std::string before =
-                storedExtensions(registry, kind).value_or(std::string(TVlmmediabib::DefaultExtensions(k)));
             const std::optional<std::string>& typed = options.extensions[kind];
-            if (typed && text::trim(*typed) != text::trim(before))
-                writeText(*key, TVlmmediabib::ExtensionValueName(k), std::string(text::trim(*typed)));
+            if (typed && text::trim(*typed) != text::trim(extensionsInUse(registry, kind)))
+                writeText(*key, TVlmmediabib::ExtensionValueName(static_cast<TVlmmediabib::Kind>(kind)),
+                          std::string(text::trim(*typed)));
         }
     }
     if (auto key = openKey(RootKey::CurrentUser, platform::kNavigatorKey, false)) {

@@ -166,29 +166,22 @@ void TVlmmediabib::addAudioFile(const std::string& fileName) {
         };
         // MP3 keeps its own reader (its rules and its speed); the other formats are read with TagLib, and
         // what TagLib cannot read is tried as MPEG audio, as every audio file once was.
-        std::optional<OtherFormatTags> other;
-        if (!text::iequals(fileExtension(fileName), ".mp3")) other = readOtherFormatTags(*host);
-        if (other) {
-            artist = tagText(other->artist, otherArtists);
-            album = tagText(other->album, various);
-            genre = tagText(other->genre, various);
-            title = tagText(other->title, nameTitle);
-            year = other->year;
-            comment = other->comment;
-            track = other->track.empty() ? "0" : other->track;
-            duration = std::to_string(static_cast<long long>(std::nearbyint(other->seconds)) * 1000);
-        } else {
+        std::optional<TitleTags> read;
+        if (!text::iequals(fileExtension(fileName), ".mp3")) read = readOtherFormatTags(*host);
+        if (!read) {
             mpeg_.ReadFromFile(*host);
             id3_.ReadTags(*host);
-            artist = tagText(id3_.Artist(), otherArtists);
-            album = tagText(id3_.Album(), various);
-            genre = tagText(id3_.Genre(), various);
-            title = tagText(id3_.Title(), nameTitle);
-            year = id3_.Year();
-            comment = id3_.Comment();
-            track = id3_.Track().empty() ? "0" : id3_.Track();
-            duration = std::to_string(static_cast<long long>(std::nearbyint(mpeg_.Duration())) * 1000);
+            read = TitleTags{id3_.Title(), id3_.Artist(),  id3_.Album(), id3_.Genre(),
+                             id3_.Year(),  id3_.Comment(), id3_.Track(), mpeg_.Duration()};
         }
+        artist = tagText(read->artist, otherArtists);
+        album = tagText(read->album, various);
+        genre = tagText(read->genre, various);
+        title = tagText(read->title, nameTitle);
+        year = std::move(read->year);
+        comment = std::move(read->comment);
+        track = read->track.empty() ? "0" : std::move(read->track);
+        duration = std::to_string(static_cast<long long>(std::nearbyint(read->seconds)) * 1000);
         trackInteger = text::parseInt32(track).value_or(0);
     }
     const std::string name(text::trim(fileName));

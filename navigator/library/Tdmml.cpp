@@ -182,8 +182,10 @@ void Tdmml::setAside(Table& t) {
 // ---- Lookup-or-insert ------------------------------------------------------------------------------
 
 std::string composedForm(std::string_view text) {
+    // Every character below U+0300 (whose UTF-8 bytes are all below 0xCC) is composed already: names in
+    // the Latin scripts pass untouched, so composing the same name again on its way costs nothing.
     for (unsigned char c : text)
-        if (c >= 0x80) {
+        if (c >= 0xCC) {
             gchar* composed =
                 g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
             if (!composed) return std::string(text);  // not UTF-8: as it is
@@ -191,7 +193,7 @@ std::string composedForm(std::string_view text) {
             g_free(composed);
             return out;
         }
-    return std::string(text);  // plain ASCII is composed already
+    return std::string(text);
 }
 
 int Tdmml::nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,

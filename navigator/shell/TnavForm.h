@@ -380,9 +380,9 @@ private:
     bool reloadStartPage_ = false;
     bool flashClosed_ = false;
     bool closing_ = false;
-    bool closeBegun_ = false;  // the close sequence has started
-    // The close sequence, once no synchronous call into a page waits for its answer.
-    void closeWhenNoPageCallWaits();
+    // Runs `then` on the main loop once no synchronous call into a page waits for its answer: what
+    // destroys views must not run inside such a wait.
+    void whenNoPageCallWaits(std::function<void()> then);
     bool forcedClose_ = false;
     bool mainProcessEnded_ = false;
     sigc::connection closeWatch_;

@@ -246,7 +246,7 @@ bool TnavForm::on_configure_event(GdkEventConfigure* event) {
         lastWidth_ = event->width;
         lastHeight_ = event->height;
         // While closing, the views are being blanked: nothing is prepared again.
-        if (browsers_.Count() > 0 && !closing_ && !closeBegun_) guarded([&] { FormResize(); });
+        if (browsers_.Count() > 0 && !closing_) guarded([&] { FormResize(); });
     }
     return result;
 }
@@ -283,8 +283,7 @@ void TnavForm::forceClose(const std::string& why) {
     // Inside the wait of a call into a page (laying out a tab, say), the close would destroy the view
     // that call returns into: it runs once the call is answered (each is bounded by its timeout).
     if (web::BrowserView::SyncCallsWaiting() > 0) {
-        Glib::signal_timeout().connect_once(
-            sigc::track_obj([this, why] { guarded([&] { forceClose(why); }); }, *this), 20);
+        whenNoPageCallWaits([this, why] { guarded([&] { forceClose(why); }); });
         return;
     }
     LogWrite("TnavForm.FormCloseQuery : " + why + ", the navigator closes");
@@ -297,20 +296,23 @@ void TnavForm::forceClose(const std::string& why) {
 void TnavForm::QuitNavigator() {
     closeWatch_.disconnect();
     // The page is inside its call now; the close sequence waits on the page, so it runs afterwards.
-    closeWhenNoPageCallWaits();
-}
-
-void TnavForm::closeWhenNoPageCallWaits() {
-    const auto close = [this] {
-        if (web::BrowserView::SyncCallsWaiting() > 0) {
-            closeWhenNoPageCallWaits();
-            return;
-        }
+    whenNoPageCallWaits([this] {
         guarded([&] { CloseSequence(); });
         if (onTerminate) onTerminate();
-    };
-    Glib::signal_timeout().connect_once(sigc::track_obj(close, *this),
-                                        web::BrowserView::SyncCallsWaiting() > 0 ? 20 : 0);
+    });
+}
+
+void TnavForm::whenNoPageCallWaits(std::function<void()> then) {
+    const bool waiting = web::BrowserView::SyncCallsWaiting() > 0;
+    Glib::signal_timeout().connect_once(sigc::track_obj(
+                                            [this, then] {
+                                                if (web::BrowserView::SyncCallsWaiting() > 0)
+                                                    whenNoPageCallWaits(then);
+                                                else
+                                                    then();
+                                            },
+                                            *this),
+                                        waiting ? 20 : 0);
 }
 
 void TnavForm::movePointer(int x, int y) {
@@ -367,9 +369,6 @@ void TnavForm::blankViews() {
 
 void TnavForm::CloseSequence() {
     LogWrite("TnavForm.FormClose.Begin");
-    // Closing the boxes and showing the main view move the window: its pages are not laid out again
-    // for a size they will never be shown at (the tabs may already be going).
-    closeBegun_ = true;
     // A box a page keeps open (in a bridge call) would hold the program past its end.
     closeDialogs();
     env_.screenSaver.setActive(savedScreenSaver_);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "platform/cdaudio/CdAudioDevice.h"
 #include "platform/cdaudio/CdPlayback.h"
 #include "platform/cdaudio/Libcdio.h"
+#include "platform/fs/HostFiles.h"
 #include "platform/text/Text.h"
 
 namespace vlm::platform {
@@ -99,30 +99,21 @@ std::optional<Companion> companionFile(const fsys::path& image) {
     return std::nullopt;
 }
 
-// The files a CUE sheet's FILE lines name, in order, as written (quoted or not).
-std::vector<std::string> cueFiles(const std::string& sheet) {
-    std::vector<std::string> files;
-    std::size_t lineStart = 0;
-    while (lineStart < sheet.size()) {
-        std::size_t lineEnd = sheet.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = sheet.size();
-        std::string_view line = text::trim(std::string_view(sheet).substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
-        if (line.size() < 5 || !text::iequals(line.substr(0, 4), "FILE") ||
-            !std::isspace(static_cast<unsigned char>(line[4])))
-            continue;
-        std::string_view rest = text::trim(line.substr(5));
-        std::string name;
-        if (!rest.empty() && rest.front() == '"') {
-            const std::size_t close = rest.find('"', 1);
-            if (close == std::string_view::npos) continue;
-            name = std::string(rest.substr(1, close - 1));
-        } else {
-            name = std::string(rest.substr(0, rest.find_first_of(" \t")));
-        }
-        if (!name.empty()) files.push_back(std::move(name));
+// The file a CUE sheet's FILE line names, as written (quoted or not); nothing for another line.
+std::optional<std::string> fileLineName(std::string_view line) {
+    line = text::trim(line);
+    if (line.size() < 5 || !text::iequals(line.substr(0, 4), "FILE") ||
+        !std::isspace(static_cast<unsigned char>(line[4])))
+        return std::nullopt;
+    std::string_view rest = text::trim(line.substr(5));
+    if (!rest.empty() && rest.front() == '"') {
+        const std::size_t close = rest.find('"', 1);
+        if (close == std::string_view::npos || close == 1) return std::nullopt;
+        return std::string(rest.substr(1, close - 1));
     }
-    return files;
+    rest = rest.substr(0, rest.find_first_of(" \t"));
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
 }
 
 // libcdio reads a sheet's audio from the BIN of the sheet's own name, whatever its FILE line says; rips
@@ -137,41 +128,41 @@ public:
         std::error_code ec;
         const std::uintmax_t size = fsys::file_size(cue, ec);
         if (ec || size > kLargestSheet) return nullptr;
-        std::ifstream in(cue, std::ios::binary);
-        std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<std::string> files = cueFiles(sheet);
-        if (files.empty()) return nullptr;  // libcdio says what is wrong with it
-        fsys::path named = fsys::path(files.front());
-        if (named.is_relative()) named = cue.parent_path() / named;
-        if (!fsys::exists(named, ec)) {
-            missing = files.front();
+        std::string sheet;
+        try {
+            sheet = fs::readWholeFile(cue);
+        } catch (const std::exception&) {
+            return nullptr;  // libcdio says what is wrong with it
+        }
+        // The sheet as the alias gives it: its first FILE line naming "disc.bin" (only the first is the
+        // disc's data as libcdio reads a sheet), the other lines as they are.
+        std::optional<std::string> named;
+        std::string rewritten;
+        for (std::string_view line : text::splitNonEmpty(sheet, '\n')) {
+            if (!named) {
+                if ((named = fileLineName(line))) {
+                    const std::string_view trimmed = text::trim(line);
+                    const std::size_t type = trimmed.find_last_of(" \t");
+                    rewritten += "FILE \"disc.bin\"" + std::string(trimmed.substr(type)) + "\n";
+                    continue;
+                }
+            }
+            rewritten.append(line).push_back('\n');
+        }
+        if (!named) return nullptr;  // libcdio says what is wrong with it
+        fsys::path data = fsys::path(*named);
+        if (data.is_relative()) data = cue.parent_path() / data;
+        if (!fsys::exists(data, ec)) {
+            missing = *named;
             return nullptr;
         }
         const auto companion = companionFile(cue);
-        if (companion && fsys::equivalent(companion->file, named, ec)) return nullptr;
-        char folder[] = "/tmp/vlm-cue-XXXXXX";
-        if (!::mkdtemp(folder)) return nullptr;
+        if (companion && fsys::equivalent(companion->file, data, ec)) return nullptr;
+        std::string folder = (fsys::temp_directory_path(ec) / "vlm-cue-XXXXXX").string();
+        if (ec || !::mkdtemp(folder.data())) return nullptr;
         auto alias = std::shared_ptr<CueAlias>(new CueAlias(folder));
-        fsys::create_symlink(fsys::absolute(named, ec), alias->folder_ / "disc.bin", ec);
+        fsys::create_symlink(fsys::absolute(data, ec), alias->folder_ / "disc.bin", ec);
         if (ec) return nullptr;
-        // Only the first FILE line is the disc's data as libcdio reads a sheet.
-        std::string rewritten;
-        bool first = true;
-        std::size_t lineStart = 0;
-        while (lineStart < sheet.size()) {
-            std::size_t lineEnd = sheet.find('\n', lineStart);
-            if (lineEnd == std::string::npos) lineEnd = sheet.size();
-            std::string line = sheet.substr(lineStart, lineEnd - lineStart);
-            lineStart = lineEnd + 1;
-            const std::string_view trimmed = text::trim(line);
-            if (first && trimmed.size() > 4 && text::iequals(trimmed.substr(0, 4), "FILE")) {
-                const std::size_t type = trimmed.find_last_of(" \t");
-                line = "FILE \"disc.bin\"" +
-                       std::string(type == std::string_view::npos ? "" : trimmed.substr(type));
-                first = false;
-            }
-            rewritten += line + "\n";
-        }
         std::ofstream(alias->folder_ / "disc.cue", std::ios::binary) << rewritten;
         return alias;
     }

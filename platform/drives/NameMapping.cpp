@@ -63,11 +63,10 @@ std::string hostNameOf(std::string_view windowsName) {
     std::string out;
     out.reserve(windowsName.size());
     for (std::size_t i = 0; i < windowsName.size();) {
-        // U+F000 to U+F1FF are EF 80 80 to EF 87 BF.
-        if (i + 2 < windowsName.size() && static_cast<unsigned char>(windowsName[i]) == 0xEF) {
+        if (mappedRange(windowsName.substr(i, 3))) {
             const auto b1 = static_cast<unsigned char>(windowsName[i + 1]);
             const auto b2 = static_cast<unsigned char>(windowsName[i + 2]);
-            if (b1 >= 0x80 && b1 <= 0x87 && (b2 & 0xC0) == 0x80) {
+            if ((b2 & 0xC0) == 0x80) {
                 const char32_t cp = 0xF000 + ((b1 & 0x3Fu) << 6) + (b2 & 0x3Fu);
                 if (cp < kMappedBytes && needsMapping(static_cast<unsigned char>(cp - kMappedCharacters)) &&
                     cp - kMappedCharacters < 0x80) {

@@ -161,7 +161,7 @@ TEST(CdAudioToc, ASheetNamingABinOfAnotherNameIsRead) {
     fsys::remove(made);
     const auto aliases = [] {
         int n = 0;
-        for (const auto& e : fsys::directory_iterator("/tmp"))
+        for (const auto& e : fsys::directory_iterator(fsys::temp_directory_path()))
             if (e.path().filename().string().rfind("vlm-cue-", 0) == 0) ++n;
         return n;
     };

@@ -95,14 +95,14 @@ std::optional<std::string> flacPicture(const TagLib::List<TagLib::FLAC::Picture*
 
 }  // namespace
 
-std::optional<OtherFormatTags> readOtherFormatTags(const std::filesystem::path& file) {
+std::optional<TitleTags> readOtherFormatTags(const std::filesystem::path& file) {
     if (!regularFile(file)) return std::nullopt;
     silenceTagLib();
     TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
     if (ref.isNull()) return std::nullopt;
     // The tag's own accessors give each field's first value; only a field whose first value is empty
     // needs the whole list (rare, and the slower way).
-    OtherFormatTags tags;
+    TitleTags tags;
     if (const TagLib::Tag* tag = ref.tag()) {
         const auto text = [](const TagLib::String& value) {
             return windowed(id3text::clean(value.to8Bit(true)));

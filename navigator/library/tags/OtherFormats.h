@@ -9,13 +9,14 @@
 
 namespace vlm::library {
 
-struct OtherFormatTags {
+// What a reader gives of a title, before the library's rules for missing texts.
+struct TitleTags {
     std::string title, artist, album, genre, year, comment, track;
     double seconds = 0;  // the audio's length
 };
 
 // Nothing when the file is not a regular file TagLib can read.
-std::optional<OtherFormatTags> readOtherFormatTags(const std::filesystem::path& file);
+std::optional<TitleTags> readOtherFormatTags(const std::filesystem::path& file);
 
 // The bytes (JPEG or PNG as stored) of the title's front cover, else of its first picture; nothing when
 // it carries none: ID3v2 APIC, FLAC and Vorbis METADATA_BLOCK_PICTURE, MP4 covr, ASF WM/Picture.
