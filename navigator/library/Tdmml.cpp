@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -126,39 +128,58 @@ void Tdmml::DataModuleCreate() {
         t->close();
     }
 
-    // The main set, the removable set and the play list refer to nothing in each other, so a damaged file
-    // costs only the set it belongs to: that set is set aside and begun again, the others stay as they were.
+    // Each file is read on its own: one that cannot be read is set aside and begun again empty, and
+    // what the others hold is kept. The references the lost file held are then made again from the
+    // names the other tables carry.
     std::vector<Table*> mainSet, removableSet;
     for (LibraryTable t : kLibraryTables) {
         mainSet.push_back(&table(t));
         removableSet.push_back(&removableTable(t));
     }
-    openOrBeginAgain(mainSet);
-    openOrBeginAgain({playList_.get()});
+    setAsideAtStart_.clear();
+    const std::set<LibraryTable> mainLost = openEachOrBeginAgain(mainSet);
+    openEachOrBeginAgain({playList_.get()});
     // The removable set is read now as well: a damaged file of it found only when a disc is browsed would
     // leave the library half bound.
-    openOrBeginAgain(removableSet);
+    const std::set<LibraryTable> removableLost = openEachOrBeginAgain(removableSet);
     for (LibraryTable t : kLibraryTables)
         if (t != LibraryTable::cdmediabib) removableTable(t).close();
 
-    RepairReferences();
+    RepairReferences(mainLost);
+    if (!removableLost.empty()) {
+        // Repaired through the bound tables, which then go back to the main set; the removable media
+        // object is read again so that it holds what the repair saved.
+        SelectTableSet(true);
+        RepairReferences(removableLost);
+        SelectTableSet(false);
+        cdmediabibAmo().close();
+        cdmediabibAmo().open();
+    }
+    // The repair's links took idents; a start leaves every counter where a fresh one does.
+    resetCounters();
     random_.seed(std::random_device{}());
     trace("Tdmml.DataModuleCreate.end");
 }
 
-void Tdmml::openOrBeginAgain(const std::vector<Table*>& set) {
-    try {
-        for (Table* t : set) t->open();
-    } catch (const std::exception& e) {
-        trace(std::string("Tdmml.DataModuleCreate.EXCEPTION : ") + e.what());
-        for (Table* t : set) {
-            t->close();
-            setAside(*t);
-            t->createDataSet();
-            t->save();
+std::set<LibraryTable> Tdmml::openEachOrBeginAgain(const std::vector<Table*>& tables) {
+    std::set<LibraryTable> lost;
+    for (Table* t : tables) {
+        try {
             t->open();
+            continue;
+        } catch (const std::exception& e) {
+            trace("Tdmml.DataModuleCreate.EXCEPTION : " + windowsName(*t) + ": " + e.what());
         }
+        t->close();
+        setAside(*t);
+        t->createDataSet();
+        t->save();
+        t->open();
+        setAsideAtStart_.push_back(t->fileName().filename().string());
+        for (LibraryTable which : kLibraryTables)
+            if (t == &table(which) || t == &removableTable(which)) lost.insert(which);
     }
+    return lost;
 }
 
 // Nothing the user had may be lost when the library is rebuilt: the old file is renamed, never deleted.
@@ -258,21 +279,26 @@ int Tdmml::folderIdent(LibraryTable which, std::string_view folder) {
                                                           : "cdVideoPathIndex2");
     if (t.locate("PathName", trimmed, true)) return t.asInteger("ident");
 
-    const std::vector<std::string_view> words = text::splitNonEmpty(trimmed, '\\');
-    const DateTime date = folderDate(files_, trimmed);
+    const int ident = NextIdent(which);
+    insertFolder(t, ident, trimmed);
+    return ident;
+}
+
+void Tdmml::insertFolder(Table& t, int ident, const std::string& folder) {
+    const std::vector<std::string_view> words = text::splitNonEmpty(folder, '\\');
+    const DateTime date = folderDate(files_, folder);
     std::string dateText;
     try {
         dateText = date.format("%d/%m/%Y");
     } catch (const std::exception&) {
         dateText.clear();
     }
-    const int ident = NextIdent(which);
     t.insert();
     try {
         t.setField("ident", ident);
-        t.setField("PathName", trimmed);
+        t.setField("PathName", folder);
         t.setField("pathDate", date);
-        t.setField("PathAffName", words.size() > 1 ? std::string(words.back()) : trimmed);
+        t.setField("PathAffName", words.size() > 1 ? std::string(words.back()) : folder);
         t.setField("pathDateStr", dateText);
         t.setField("pathLevel", static_cast<std::int32_t>(words.size()));
         t.post();
@@ -280,7 +306,6 @@ int Tdmml::folderIdent(LibraryTable which, std::string_view folder) {
         if (t.state() == Table::State::Insert) t.cancel();
         throw;
     }
-    return ident;
 }
 
 int Tdmml::GetAudioPathIdent(std::string_view folder) {
@@ -336,78 +361,154 @@ void Tdmml::AddArtistGenre(int artistIdent, int genreIdent, std::string_view gen
              {"GenreName", std::string(genreName)}});
 }
 
-// Media records name their artist, genre and album by ident and by name. Files written before sets were
-// saved as one, or edited by hand, may name rows that are not there: those are made again from the
-// names the media records carry, or, when that name has another row already, the records are pointed
-// at it. Nothing is lost either way, and later idents never collide with the missing ones.
-void Tdmml::RepairReferences() {
-    struct Link {
-        LibraryTable table;
-        const char* mediaIdent;
-        const char* mediaName;
-        const char* nameField;
-        const char* nameIndex;
-    };
-    static const Link kLinks[] = {
-        {LibraryTable::CdArtist, "MediaArtistIdent", "MediaArtistName", "ArtistName", "ixArtistName"},
-        {LibraryTable::CdMp3Genre, "MediaMp3GenreIdent", "MediaMp3GenreName", "GenreName", "ixGenreName"},
-        {LibraryTable::cdmp3album, "MediaMp3AlbumIdent", "MediaMp3AlbumName", "albumname", ""},
-    };
-    // The idents each table holds, then one walk over the media: start-up reads each table once.
-    std::unordered_set<int> idents[std::size(kLinks)];
-    for (std::size_t l = 0; l < std::size(kLinks); ++l) {
-        Table& rows = table(kLinks[l].table);
-        withView(rows, true, [&] {
+// Media records and links name their artist, genre, album and folder by ident and by name. A table set
+// aside at the start, or files written before sets were saved as one, or edited by hand, may leave
+// them naming rows that are not there: those rows are made again from the names the referrers carry,
+// or, when that name has another row already, the referrers are pointed at it. Nothing is lost either
+// way, and later idents never collide with the missing ones. A link table that was lost is made
+// again from the media records, as the scan made it.
+void Tdmml::RepairReferences(const std::set<LibraryTable>& lost) {
+    bool repaired = false;
+    Table& media = cdmediabib();
+    const auto eachRow = [this](LibraryTable which, const std::function<bool(Table&)>& visit) {
+        Table& rows = table(which);
+        withView(rows, false, [&] {
             rows.setFiltered(false);
-            for (rows.first(); !rows.eof(); rows.next()) idents[l].insert(rows.asInteger("ident"));
+            rows.setIndexName(identIndexName(which));
+            // `visit` answers false when it deleted the row, which made the next one current.
+            for (rows.first(); !rows.eof();)
+                if (visit(rows)) rows.next();
             return 0;
         });
-    }
-    Table& media = cdmediabib();
-    // The missing row made again from the record's name, or the record pointed at the row holding that name.
-    auto restore = [&](const Link& link, std::unordered_set<int>& known) {
-        Table& rows = table(link.table);
-        const int ident = media.asInteger(link.mediaIdent);
-        const std::string name = media.asString(link.mediaName);
-        std::optional<int> existing;
-        if (*link.nameIndex != '\0')
-            existing = withView(rows, true, [&]() -> std::optional<int> {
-                rows.setIndexName(link.nameIndex);
-                if (!rows.locate(link.nameField, name, false)) return std::nullopt;
-                return rows.asInteger("ident");
-            });
-        if (existing) {
-            media.edit();
-            media.setField(link.mediaIdent, *existing);
-            media.post();
-        } else {
-            rows.insert();
-            rows.setField("ident", ident);
-            rows.setField(link.nameField, name);
-            if (link.table == LibraryTable::cdmp3album)
-                rows.setField("ArtistIdent", media.asInteger("MediaArtistIdent"));
-            rows.post();
-            known.insert(ident);
-        }
-        trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name +
-              ") was missing; " +
-              (existing ? "its media records now name " + std::to_string(*existing)
-                        : std::string("made again")));
     };
-    bool repaired = false;
-    withView(media, true, [&] {
-        media.setFiltered(false);
-        media.setIndexName("ixmediabibident");
-        for (media.first(); !media.eof(); media.next()) {
-            for (std::size_t l = 0; l < std::size(kLinks); ++l) {
-                const int ident = media.asInteger(kLinks[l].mediaIdent);
-                if (ident <= 0 || idents[l].contains(ident)) continue;
-                restore(kLinks[l], idents[l]);
-                repaired = true;
+
+    for (const auto& [links, rebuild] : {std::pair{LibraryTable::cdArtistAlbum, &Tdmml::AddArtistAlbum},
+                                         std::pair{LibraryTable::cdArtistGenre, &Tdmml::AddArtistGenre}}) {
+        if (!lost.contains(links)) continue;
+        const bool albums = links == LibraryTable::cdArtistAlbum;
+        eachRow(LibraryTable::cdmediabib, [&](Table& m) {
+            if (m.asString("MediaType") != AudioFileWMedia) return true;
+            (this->*rebuild)(m.asInteger("MediaArtistIdent"),
+                             m.asInteger(albums ? "MediaMp3AlbumIdent" : "MediaMp3GenreIdent"),
+                             m.asString(albums ? "MediaMp3AlbumName" : "MediaMp3GenreName"),
+                             m.asString("MediaArtistName"));
+            return true;
+        });
+        trace("Tdmml.DataModuleCreate: " + table(links).name() + " made again from the media records");
+        repaired = true;
+    }
+
+    struct Referrer {
+        LibraryTable from;
+        const char* identField;
+        const char* nameField;  // nullptr: the referrer carries no name
+        const char* mediaType;  // for media records: only those of this type name the table
+    };
+    struct Target {
+        LibraryTable table;
+        const char* nameField;
+        const char* nameIndex;  // "": names may repeat, a missing row is always made again
+        std::vector<Referrer> referrers;
+    };
+    const Target kTargets[] = {
+        {LibraryTable::CdArtist,
+         "ArtistName",
+         "ixArtistName",
+         {{LibraryTable::cdmediabib, "MediaArtistIdent", "MediaArtistName", nullptr},
+          {LibraryTable::cdArtistAlbum, "ArtistIdent", "ArtistName", nullptr},
+          {LibraryTable::cdArtistGenre, "ArtistIdent", "ArtistName", nullptr},
+          {LibraryTable::cdmp3album, "ArtistIdent", nullptr, nullptr}}},
+        {LibraryTable::CdMp3Genre,
+         "GenreName",
+         "ixGenreName",
+         {{LibraryTable::cdmediabib, "MediaMp3GenreIdent", "MediaMp3GenreName", nullptr},
+          {LibraryTable::cdArtistGenre, "GenreIdent", "GenreName", nullptr}}},
+        {LibraryTable::cdmp3album,
+         "albumname",
+         "",
+         {{LibraryTable::cdmediabib, "MediaMp3AlbumIdent", "MediaMp3AlbumName", nullptr},
+          {LibraryTable::cdArtistAlbum, "AlbumIdent", "AlbumName", nullptr}}},
+        {LibraryTable::CdPath,
+         "PathName",
+         "CdPathIndex2",
+         {{LibraryTable::cdmediabib, "MediaPathIdent", "MediaPathName", AudioFileWMedia.data()},
+          {LibraryTable::cdmediabib, "MediaPathIdent", "MediaPathName", AudioCD.data()}}},
+        {LibraryTable::cdpicturepath,
+         "PathName",
+         "cdpicturepathIndex2",
+         {{LibraryTable::cdmediabib, "MediaPathIdent", "MediaPathName", PictureFileWMedia.data()}}},
+        {LibraryTable::cdVideoPath,
+         "PathName",
+         "cdVideoPathIndex2",
+         {{LibraryTable::cdmediabib, "MediaPathIdent", "MediaPathName", VideoFileWMedia.data()}}},
+    };
+
+    for (const Target& target : kTargets) {
+        Table& rows = table(target.table);
+        std::unordered_set<int> known;
+        eachRow(target.table, [&](Table& r) {
+            known.insert(r.asInteger("ident"));
+            return true;
+        });
+        // The ident the referrer should name: its own, made again, or the row that has its name.
+        const auto restore = [&](Table& from, const Referrer& referrer, int ident) -> int {
+            const std::string name = referrer.nameField ? from.asString(referrer.nameField) : std::string();
+            if (!referrer.nameField) {
+                trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + ", named by " +
+                      from.name() + ", was missing and no name of it is left; it names none now");
+                return 0;
             }
-        }
-        return 0;
-    });
+            std::optional<int> existing;
+            if (*target.nameIndex != '\0')
+                existing = withView(rows, true, [&]() -> std::optional<int> {
+                    rows.setIndexName(target.nameIndex);
+                    if (!rows.locate(target.nameField, name, false)) return std::nullopt;
+                    return rows.asInteger("ident");
+                });
+            if (!existing) {
+                if (target.table == LibraryTable::CdPath || target.table == LibraryTable::cdpicturepath ||
+                    target.table == LibraryTable::cdVideoPath) {
+                    insertFolder(rows, ident, name);
+                } else {
+                    rows.insert();
+                    rows.setField("ident", ident);
+                    rows.setField(target.nameField, name);
+                    // As the scan makes albums: its titles name the artist, the album names none.
+                    if (target.table == LibraryTable::cdmp3album) rows.setField("ArtistIdent", 0);
+                    rows.post();
+                }
+                known.insert(ident);
+            }
+            trace("Tdmml.DataModuleCreate: " + rows.name() + " " + std::to_string(ident) + " (" + name +
+                  ") was missing; " +
+                  (existing ? "its " + (&from == &media ? std::string("media") : from.name()) +
+                                  " records now name " + std::to_string(*existing)
+                            : std::string("made again")));
+            return existing.value_or(ident);
+        };
+        // Unnamed referrers last, so that a row a named one brings back is there for them.
+        for (const Referrer& referrer : target.referrers)
+            eachRow(referrer.from, [&](Table& from) {
+                const int ident = from.asInteger(referrer.identField);
+                if (ident <= 0 || known.contains(ident)) return true;
+                if (referrer.mediaType && from.asString("MediaType") != referrer.mediaType) return true;
+                const int now = restore(from, referrer, ident);
+                repaired = true;
+                if (now == ident) return true;
+                from.edit();
+                from.setField(referrer.identField, now);
+                try {
+                    from.post();
+                } catch (const TableError& e) {
+                    if (from.state() == Table::State::Edit) from.cancel();
+                    if (e.kind != TableError::Kind::KeyViolation) throw;
+                    // A link now naming a pair that is linked already is that link: it goes.
+                    from.deleteRecord();
+                    return false;
+                }
+                return true;
+            });
+    }
     if (repaired) SaveAll();
 }
 

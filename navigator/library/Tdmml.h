@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,10 +33,13 @@ public:
     Tdmml(const Tdmml&) = delete;
     Tdmml& operator=(const Tdmml&) = delete;
 
-    // Binds every table to its file, creates the missing files empty and opens the tables. When a file
-    // cannot be opened, every library file is set aside (renamed, never deleted) and the library starts
-    // empty. Throws when a missing file cannot be created or a file cannot be set aside or rebuilt.
+    // Binds every table to its file, creates the missing files empty and opens the tables. A file that
+    // cannot be read is set aside (renamed, never deleted) and begun again empty on its own; the rows
+    // other tables name in it are made again from the names they carry. Throws when a missing file
+    // cannot be created or a file cannot be set aside or rebuilt.
     void DataModuleCreate();
+    // The files the last start set aside (their own names, e.g. "mediaartist.xml"), for telling the person.
+    const std::vector<std::string>& SetAsideAtStart() const { return setAsideAtStart_; }
 
     // Lookup-or-insert by name (trimmed; compared without regard to case); 0 for an empty name.
     int GetArtistIdent(std::string_view name);
@@ -117,14 +121,16 @@ private:
     std::string windowsName(const Table& table) const;
     void bindSet(bool removable);
     void rebuildAll();
-    // Opens the tables of one set; when one cannot be read, the whole set is set aside and made anew.
-    void openOrBeginAgain(const std::vector<Table*>& set);
+    // Opens each table; one that cannot be read is set aside and made anew. Gives the kinds made anew.
+    std::set<LibraryTable> openEachOrBeginAgain(const std::vector<Table*>& tables);
     void setAside(Table& table);
     void saveOrGoBack();
     std::filesystem::path journalFile() const;
     void finishInterruptedSave();
     void removeStaleTemporaries();
-    void RepairReferences();
+    // `lost`: the bound set's tables that were begun again, whose rows are made again from the others.
+    void RepairReferences(const std::set<LibraryTable>& lost);
+    void insertFolder(Table& folders, int ident, const std::string& folder);
     int nameIdent(LibraryTable which, std::string_view indexName, std::string_view field,
                   std::string_view name, int albumArtistIdent);
     int folderIdent(LibraryTable which, std::string_view folder);
@@ -144,6 +150,7 @@ private:
     std::unique_ptr<Table> playList_;
     std::unique_ptr<Table> fileList_;
     std::mt19937 random_;
+    std::vector<std::string> setAsideAtStart_;
 };
 
 }  // namespace vlm::library

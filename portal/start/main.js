@@ -94,6 +94,14 @@ var vlmHome = (function () {
   }
 
   ui.say(T.welcome);
+  // Told once: the value is written empty as soon as it has been shown.
+  (function () {
+    var USER = "HKEY_CURRENT_USER", KEY = "\\Software\\Velmo.tv\\Navigator", VALUE = "LibrarySetAside";
+    var files = nav.system.registry(USER, KEY, VALUE);
+    if (!files) return;
+    ui.say(T.setAside(files), true);
+    nav.system.setRegistry(USER, KEY, VALUE, "REG_SZ", "");
+  })();
   router.start();
 
   return {

@@ -64,6 +64,15 @@ var vlmTexts = {
     noDisc: function (d) { return "Aucun disque dans le lecteur " + d + " — insérez un CD audio."; },
     readingDisc: function (d, label) { return "Lecture du disque « " + label + " » (" + d + ")…"; },
     discUnreadable: function (d) { return "Le disque du lecteur " + d + " n'a pas pu être lu."; },
+    // The library files a start could not read, by what they held; "Amo" files are the disc's.
+    setAside: function (files) {
+      var words = { mediabib: "titres", mediaartist: "artistes", mediamp3genre: "genres", mediamp3album: "albums",
+        mediaartistalbum: "albums des artistes", mediaartistgenre: "genres des artistes",
+        mediapicturepath: "dossiers de musique", mediapath: "dossiers de photos",
+        mediavideopath: "dossiers de vidéos", mediaplaylist: "liste de lecture" };
+      return "Une partie de la bibliothèque était illisible (" + vlmSetAsideParts(files, words, " du disque") +
+        ") : elle a été mise de côté, tout le reste est gardé.";
+    },
     discName: function (d, label, n) { return label + " — " + d + " — " + n + (n > 1 ? " pistes" : " piste"); },
     dataDisc: function (label) { return "« " + label + " » est un disque de données, pas un CD audio."; },
     dvdNotPlayed: function (label) {
@@ -164,6 +173,14 @@ var vlmTexts = {
     noDisc: function (d) { return "No disc in drive " + d + " — put an audio CD in."; },
     readingDisc: function (d, label) { return "Reading the disc “" + label + "” (" + d + ")…"; },
     discUnreadable: function (d) { return "The disc in drive " + d + " could not be read."; },
+    setAside: function (files) {
+      var words = { mediabib: "titles", mediaartist: "artists", mediamp3genre: "genres", mediamp3album: "albums",
+        mediaartistalbum: "artists' albums", mediaartistgenre: "artists' genres",
+        mediapicturepath: "music folders", mediapath: "picture folders", mediavideopath: "video folders",
+        mediaplaylist: "play list" };
+      return "Part of the library could not be read (" + vlmSetAsideParts(files, words, " of the disc") +
+        "): it was set aside, everything else is kept.";
+    },
     discName: function (d, label, n) { return label + " — " + d + " — " + n + (n > 1 ? " tracks" : " track"); },
     dataDisc: function (label) { return "“" + label + "” is a data disc, not an audio CD."; },
     dvdNotPlayed: function (label) {
@@ -203,6 +220,18 @@ var vlmTexts = {
              "October", "November", "December"]
   }
 };
+// "mediaartist.xml;mediabibAmo.xml" as the words for what each file held, each once.
+function vlmSetAsideParts(files, words, ofTheDisc) {
+  var parts = [];
+  String(files).split(";").forEach(function (file) {
+    var m = /^(.*?)(amo)?\.xml$/i.exec(file.trim());
+    if (!m) return;
+    var part = (words[m[1].toLowerCase()] || m[1]) + (m[2] ? ofTheDisc : "");
+    if (parts.indexOf(part) < 0) parts.push(part);
+  });
+  return parts.join(", ");
+}
+
 var T = vlmTexts.fr;
 
 // What the library writes for tags a file leaves out is always French: shown in the person's language.

@@ -15,11 +15,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "navigator/library/TableDefs.h"
 #include "platform/drives/DriveMap.h"
 #include "platform/drives/FileSystem.h"
+#include "platform/text/Text.h"
 #include "support/TempDir.h"
 
 namespace vlm::library {
@@ -113,70 +115,173 @@ TEST_F(TdmmlTest, FreshFolderGetsNineteenEmptyFilesThatTheNextStartReads) {
     EXPECT_EQ(filesInFolder(), expected);
 }
 
-TEST_F(TdmmlTest, AnUnreadableFileSetsAsideOnlyItsOwnSetAndKeepsEveryOldFile) {
-    const auto inSet = [](const std::string& name, const std::string& damaged) {
-        const auto set = [](const std::string& n) {
-            return n == "mediaplaylist.xml" ? 2 : n.find("Amo.xml") != std::string::npos ? 1 : 0;
-        };
-        return set(name) == set(damaged);
+// A small library made as a scan makes it: two titles with their artist, genre, album, links and
+// folder, a picture and a video with theirs; the play list holds the first title.
+void fillAsAScanWould(Tdmml& dm) {
+    struct Title {
+        const char *artist, *genre, *album, *file, *folder;
     };
-    for (const std::string damaged : {"mediamp3genre.xml", "mediaartistAmo.xml", "mediaplaylist.xml"}) {
-        SCOPED_TRACE(damaged);
-        for (const std::string& name : filesInFolder()) fsys::remove(t_ / name);
-        {
-            auto dm = create();
-            dm->GetArtistIdent("Kept Artist");
-            addMedia(*dm, AudioFileWMedia, "C:\\Music\\kept.mp3");
-            Table& pl = dm->cdmediaPlayList();
-            pl.insert();
-            pl.setField("ident", 1);
-            pl.setField("Position", 1);
-            pl.post();
-            dm->SaveAll();
-            dm->SelectTableSet(true);
-            dm->GetArtistIdent("Disc Artist");
-            dm->SaveAll();
+    for (const Title& title :
+         {Title{"Alpha", "Rock", "First", "C:\\Music\\a.mp3", "C:\\Music\\"},
+          Title{"Béta", "Jazz", "Second", "C:\\Music\\Jazz\\b.flac", "C:\\Music\\Jazz\\"}}) {
+        const int artist = dm.GetArtistIdent(title.artist);
+        const int genre = dm.GetGenreIdent(title.genre);
+        const int album = dm.GetAlbumIdent(title.album, 0);
+        dm.AddArtistAlbum(artist, album, title.album, title.artist);
+        dm.AddArtistGenre(artist, genre, title.genre, title.artist);
+        const int path = dm.GetAudioPathIdent(title.folder);
+        addMedia(dm, AudioFileWMedia, title.file);
+        Table& m = dm.cdmediabib();
+        m.edit();
+        m.setField("MediaArtistIdent", artist);
+        m.setField("MediaArtistName", std::string(title.artist));
+        m.setField("MediaMp3GenreIdent", genre);
+        m.setField("MediaMp3GenreName", std::string(title.genre));
+        m.setField("MediaMp3AlbumIdent", album);
+        m.setField("MediaMp3AlbumName", std::string(title.album));
+        m.setField("MediaPathIdent", path);
+        m.setField("MediaPathName", std::string(title.folder));
+        m.post();
+    }
+    for (const auto& [type, file, folder] :
+         {std::tuple{PictureFileWMedia, "C:\\Pictures\\p.jpg", "C:\\Pictures\\"},
+          std::tuple{VideoFileWMedia, "C:\\Videos\\v.mkv", "C:\\Videos\\"}}) {
+        const int path =
+            type == PictureFileWMedia ? dm.GetPicturePathIdent(folder) : dm.GetVideoPathIdent(folder);
+        addMedia(dm, type, file);
+        Table& m = dm.cdmediabib();
+        m.edit();
+        m.setField("MediaPathIdent", path);
+        m.setField("MediaPathName", std::string(folder));
+        m.post();
+    }
+    Table& pl = dm.cdmediaPlayList();
+    if (pl.isEmpty()) {
+        pl.insert();
+        pl.setField("ident", 1);
+        pl.setField("Position", 1);
+        pl.setField("MediaFileName", std::string("C:\\Music\\a.mp3"));
+        pl.post();
+    }
+}
+
+// Every row of every table of the bound set, field by field; a link's own ident is left out (a link
+// made again gets a new one, and nothing refers to it).
+std::map<std::string, std::multiset<std::string>> contentOf(Tdmml& dm) {
+    std::map<std::string, std::multiset<std::string>> content;
+    auto rowsOf = [&](Table& t, bool link) {
+        std::multiset<std::string>& rows = content[t.name()];
+        for (t.first(); !t.eof(); t.next()) {
+            std::string row;
+            for (const FieldDef& f : t.def().fields)
+                if (!(link && text::iequals(f.name, "ident"))) row += f.name + "=" + t.asString(f.name) + ";";
+            rows.insert(row);
         }
-        std::map<std::string, std::string> before;
-        for (const std::string& name : kNineteenFiles) before[name] = readFile(t_ / name);
-        writeFile(t_ / damaged, "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+    };
+    for (LibraryTable t : kLibraryTables)
+        rowsOf(dm.table(t), t == LibraryTable::cdArtistAlbum || t == LibraryTable::cdArtistGenre);
+    rowsOf(dm.cdmediaPlayList(), false);
+    return content;
+}
+
+TEST_F(TdmmlTest, AnUnreadableFileCostsOnlyWhatItHeldAndWhatOthersNameInItComesBack) {
+    for (const char* folder : {"Music/Jazz", "Pictures", "Videos"}) fsys::create_directories(t_ / folder);
+    std::map<std::string, std::multiset<std::string>> mainBefore, removableBefore;
+    {
+        auto dm = create();
+        fillAsAScanWould(*dm);
+        dm->SaveAll();
+        mainBefore = contentOf(*dm);
+        dm->SelectTableSet(true);
+        fillAsAScanWould(*dm);
+        removableBefore = contentOf(*dm);
+        dm->SelectTableSet(false);
+    }
+    std::map<std::string, std::string> pristine;
+    for (const std::string& name : kNineteenFiles) pristine[name] = readFile(t_ / name);
+
+    // The ways files are found damaged, taken in turn.
+    const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> damages = {
+        {"garbage", [](const std::string&) { return std::string("\x00\xff not a packet", 16); }},
+        {"cut short", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"a bad row",
+         [](const std::string& whole) {
+             std::string bad = whole;
+             const std::size_t row = bad.find("<ROW ");
+             return row == std::string::npos ? std::string("<DATAPACKET")
+                                             : bad.insert(row + 5, "Extra=\"1\" ");
+         }},
+    };
+    for (std::size_t i = 0; i < kNineteenFiles.size(); ++i) {
+        const std::string& damaged = kNineteenFiles[i];
+        const auto& [how, damage] = damages[i % damages.size()];
+        SCOPED_TRACE(damaged + ", " + how);
+        for (const std::string& name : filesInFolder()) fsys::remove(t_ / name);
+        for (const auto& [name, bytes] : pristine) writeFile(t_ / name, bytes);
+        writeFile(t_ / damaged, damage(pristine[damaged]));
 
         traces_.clear();
         auto dm = create();
-        const bool mainLost = inSet("mediabib.xml", damaged);
-        EXPECT_EQ(dm->ArtistCount(), mainLost ? 0 : 1);
-        EXPECT_EQ(dm->cdmediabib().recordCount(), mainLost ? 0 : 1);
-        EXPECT_EQ(dm->PlayListCount(), damaged == "mediaplaylist.xml" ? 0 : 1);
-        dm->SelectTableSet(true);
-        EXPECT_EQ(dm->ArtistCount(), inSet("mediabibAmo.xml", damaged) ? 0 : 1);
-        dm->SelectTableSet(false);
+        EXPECT_EQ(dm->SetAsideAtStart(), std::vector<std::string>{damaged});
+        const bool removable = damaged.find("Amo.xml") != std::string::npos;
+        // What was lost is what the file held alone: its media records, or the play list. Every other
+        // table's rows are there, those the lost table held among them, made again.
+        auto expected = removable ? removableBefore : mainBefore;
+        if (damaged == "mediabib.xml" || damaged == "mediabibAmo.xml") expected["cdmediabib"].clear();
+        if (damaged == "mediaplaylist.xml") expected["cdmediaPlayList"].clear();
+        if (removable) dm->SelectTableSet(true);
+        EXPECT_EQ(contentOf(*dm), expected);
+        if (removable) dm->SelectTableSet(false);
+        EXPECT_EQ(contentOf(*dm)["CdArtist"], mainBefore["CdArtist"]);
 
-        // The damaged file's set was renamed, never deleted, each rename traced; the other sets are
-        // their files as they were.
-        for (const std::string& name : kNineteenFiles) {
-            SCOPED_TRACE(name);
-            const std::vector<std::string> files = filesInFolder();
-            const auto aside = std::find_if(files.begin(), files.end(), [&](const std::string& a) {
-                return a.rfind(name + ".unreadable-", 0) == 0;
-            });
-            ASSERT_TRUE(fsys::exists(t_ / name));
-            if (!inSet(name, damaged)) {
-                EXPECT_EQ(aside, files.end());
-                EXPECT_EQ(readFile(t_ / name), before[name]);
-                continue;
-            }
-            ASSERT_NE(aside, files.end());
-            EXPECT_TRUE(traced("C:\\" + name + " set aside as C:\\" + *aside));
-            EXPECT_EQ(readFile(t_ / *aside),
-                      name == damaged ? "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" : before[name]);
-        }
+        const std::vector<std::string> files = filesInFolder();
+        const auto aside = std::find_if(files.begin(), files.end(), [&](const std::string& a) {
+            return a.rfind(damaged + ".unreadable-", 0) == 0;
+        });
+        ASSERT_NE(aside, files.end());
+        EXPECT_EQ(readFile(t_ / *aside), damage(pristine[damaged]));
+        EXPECT_TRUE(traced("C:\\" + damaged + " set aside as C:\\" + *aside));
+        EXPECT_EQ(
+            std::count_if(files.begin(), files.end(),
+                          [](const std::string& f) { return f.find(".unreadable-") != std::string::npos; }),
+            1);
 
-        // The files made again are sound: the next start needs no recovery.
+        // Mended for good: the next start reads every file and repairs nothing.
         dm.reset();
         traces_.clear();
-        create();
+        EXPECT_TRUE(create()->SetAsideAtStart().empty());
         EXPECT_FALSE(traced("set aside"));
+        EXPECT_FALSE(traced("was missing"));
     }
+}
+
+TEST_F(TdmmlTest, AnAlbumWhoseArtistIsGoneGetsItBackFromItsLinksOrNamesNoneRatherThanAStranger) {
+    {
+        auto dm = create();
+        const int named = dm->GetArtistIdent("Named By A Link");
+        const int nameless = dm->GetArtistIdent("Named Nowhere");
+        const int linked = dm->GetAlbumIdent("Linked", named);
+        dm->GetAlbumIdent("Orphan", nameless);
+        dm->AddArtistAlbum(named, linked, "Linked", "Named By A Link");
+        dm->SaveAll();
+    }
+    // The artists' file is lost: no media record names either artist.
+    writeFile(t_ / "mediaartist.xml", "");
+    traces_.clear();
+    auto dm = create();
+    Table& albums = dm->cdmp3album();
+    ASSERT_TRUE(albums.locate("albumname", std::string("Linked")));
+    const int artist = albums.asInteger("ArtistIdent");
+    ASSERT_TRUE(dm->CdArtist().locate("ident", artist));
+    EXPECT_EQ(dm->CdArtist().asString("ArtistName"), "Named By A Link");
+    ASSERT_TRUE(albums.locate("albumname", std::string("Orphan")));
+    EXPECT_EQ(albums.asInteger("ArtistIdent"), 0);
+    EXPECT_TRUE(traced("no name of it is left"));
+    dm->RecountIdents();
+    EXPECT_NE(dm->GetArtistIdent("Newcomer"), 0);
+    ASSERT_TRUE(albums.locate("albumname", std::string("Orphan")));
+    EXPECT_EQ(albums.asInteger("ArtistIdent"), 0);  // never the newcomer's
 }
 
 TEST_F(TdmmlTest, PathsAreKeptWholeAndFilesOfTheOldWidthsLoad) {

@@ -277,6 +277,42 @@ TEST_F(Portal, AMissingFileIsSaidAndTheNextTitlePlays) {
     EXPECT_TRUE(waitUntil([&] { return playedSeconds() > 0.5; }, 10s));
 }
 
+// A library file found damaged at a start: the person is told once, on the first screen, what it held;
+// the music is still there.
+TEST_F(Portal, ADamagedLibraryFileIsToldOnceAndTheRestIsThere) {
+    startWithMusic();
+    form.reset();
+    test::writeFile(dir / "prog" / "mediaartist.xml", "<DATAPACKET Version=\"2.0\"><METADATA>");
+    test::writeFile(dir / "prog" / "mediaplaylist.xml", "");
+    // Each start runs the page's launch function once more.
+    const auto startAgain = [&](int launches) {
+        start();
+        ASSERT_TRUE(waitUntil([&] { return count("execute : delphi_Launch") >= launches; }));
+    };
+    startAgain(2);
+    EXPECT_EQ(text("document.getElementById('status').textContent"),
+              "Une partie de la biblioth\u00e8que \u00e9tait illisible (artistes, liste de lecture) : elle a "
+              "\u00e9t\u00e9 mise de c\u00f4t\u00e9, tout le reste est gard\u00e9.");
+    EXPECT_EQ(registry.readString(platform::RootKey::CurrentUser, "\\Software\\Velmo.tv\\Navigator",
+                                  "LibrarySetAside"),
+              "");
+    choose("Musique");
+    ASSERT_TRUE(waitUntil([&] { return screen() == "music"; }, 10s));
+    EXPECT_EQ(cards().size(), 20u);
+    for (const char* kind : {"ALBUM", "ARTIST"})
+        EXPECT_EQ(
+            value("nav.library.parents('" + std::string(kind) + "', 'AUDIOFILE', 30, '0', 0, '').rows.length")
+                .get<int>(),
+            25)
+            << kind;
+
+    form.reset();
+    startAgain(3);
+    EXPECT_EQ(
+        text("document.getElementById('status').textContent"),
+        "Bienvenue ! Choisissez avec les fl\u00e8ches de la t\u00e9l\u00e9commande, puis validez avec OK.");
+}
+
 TEST_F(Portal, AnAlbumDeepInLongFolderNamesIsListedAndPlaysWhole) {
     // More than 300 characters before the file name, as a tagger's "Artist/Year - Album (Edition)/CD 1"
     // layout under a long music folder makes.
