@@ -230,6 +230,9 @@ KeyNode parseHive(std::string_view fileBytes, std::string_view rootName, std::ve
                 continue;
             }
             if (inUnreadableKey) continue;
+            // Hex text takes three characters a byte: a line this long holds no value that is kept.
+            if (t.size() > 3 * kLargestValueBytes + 64 * 1024)
+                throw FormatError(lineNo, "a value larger than the registry's 1 MB");
             RegValue value;
             std::size_t i = 0;
             if (t.front() == '@') {
@@ -242,6 +245,8 @@ KeyNode parseHive(std::string_view fileBytes, std::string_view rootName, std::ve
             while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
             if (i >= t.size() || t[i] != '=') throw FormatError(lineNo, "missing '=' after the value name");
             bool keep = parseData(t.substr(i + 1), value, lineNo);
+            if (value.data.size() > kLargestValueBytes)
+                throw FormatError(lineNo, "a value larger than the registry's 1 MB");
             // A deletion entry outside a key (after a deleted key) deletes nothing; data there is an error.
             if (!current) {
                 if (keep) throw FormatError(lineNo, "value outside any key");

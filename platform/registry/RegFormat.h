@@ -35,6 +35,11 @@ struct RegValue {
 
 namespace reg {
 
+// The largest value data kept: the registry's own limit for a value in its standard format. Nothing
+// the navigator stores comes near it; a larger one in a file is left out rather than held and
+// rewritten with every change of a setting.
+inline constexpr std::size_t kLargestValueBytes = 1 << 20;
+
 // Children and values are keyed by their case-folded names; each keeps the spelling it was created with.
 struct KeyNode {
     std::string name;

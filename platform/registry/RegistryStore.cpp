@@ -410,6 +410,10 @@ std::optional<std::int32_t> RegistryStore::readInteger(RootKey root, std::string
 void RegistryStore::writeValue(RootKey root, std::string_view path, RegValue value) {
     checkKeyPath(path);
     checkName(value.name, kMaxValueNameChars, "value name");
+    // What the file could not give back is not written to it either.
+    if (value.data.size() > reg::kLargestValueBytes)
+        throw RegistryError(RegistryError::Kind::InvalidName,
+                            "the value " + value.name + " is larger than 1 MB");
     modify(root, [&](reg::KeyNode& tree) {
         reg::KeyNode* key = reg::descend(tree, path, false);
         if (!key)

@@ -272,6 +272,18 @@ TEST(RegistryStore, ABadLineCostsOnlyItselfAndIsReported) {
          "[HKEY_LOCAL_MACHINE\\Software]\n\"Other\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]"
          "\n",
          "line 5: key outside HKEY_CURRENT_USER"},
+        {"text over the registry's 1 MB", "\"Huge\"=\"" + std::string((1 << 20) + 1, 'a') + "\"\n",
+         "line 5: a value larger than the registry's 1 MB"},
+        {"hex over it, line after line",
+         "\"Huge\"=hex:" +
+             [] {
+                 std::string hex;
+                 for (int i = 0; i <= 1 << 20; ++i) hex += i % 25 == 24 ? "ab,\\\n  " : "ab,";
+                 return hex + "00\n";
+             }(),
+         "line 5: a value larger than the registry's 1 MB"},
+        {"a line no value could fill", "\"Huge\"=\"" + std::string(4 << 20, 'a') + "\"\n",
+         "line 5: a value larger than the registry's 1 MB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,6 +310,13 @@ TEST(RegistryStore, ABadLineCostsOnlyItselfAndIsReported) {
         EXPECT_EQ(again.readInteger(HKCU, kNav, "Volume"), 60);
         EXPECT_EQ(reports.size(), 1u);
     }
+    // Nor is a value the file could not give back written to it.
+    TempDir dir;
+    RegistryStore store(dir.path());
+    store.createKey(HKCU, kNav);
+    EXPECT_THROW(store.writeString(HKCU, kNav, "Huge", std::string((1 << 20) + 1, 'a')), RegistryError);
+    store.writeString(HKCU, kNav, "Large", std::string(1 << 19, 'a'));
+    EXPECT_EQ(RegistryStore(dir.path()).readString(HKCU, kNav, "Large")->size(), 1u << 19);
 }
 
 TEST(RegistryStore, ReadsFilesAsRegeditWritesThem) {
