@@ -565,20 +565,32 @@ void Tdmml::SaveAll() {
     std::vector<Table*> set;
     for (LibraryTable t : kLibraryTables) set.push_back(&table(t));
     set.push_back(playList_.get());
+    const auto step = [this](std::string_view what, const std::filesystem::path& file) {
+        if (saveStep_) saveStep_(std::string(what) + " " + file.filename().string());
+    };
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
     try {
-        for (Table* t : set) renames.emplace_back(t->stage(), t->fileName());
+        for (Table* t : set) {
+            step("write", t->fileName());
+            renames.emplace_back(t->stage(), t->fileName());
+        }
         std::string journal;
         for (const auto& [from, to] : renames)
             journal += from.filename().string() + "\t" + to.filename().string() + "\n";
+        step("write", journalFile());
         fs::writeFileAtomically(journalFile(), journal);
     } catch (...) {
         std::error_code ec;
         for (const auto& rename : renames) std::filesystem::remove(rename.first, ec);
         throw;
     }
-    for (const auto& [from, to] : renames) std::filesystem::rename(from, to);
+    for (const auto& [from, to] : renames) {
+        step("rename", to);
+        std::filesystem::rename(from, to);
+    }
+    step("sync", journalFile().parent_path());
     fs::syncFolder(journalFile().parent_path());
+    step("remove", journalFile());
     std::filesystem::remove(journalFile());
 }
 

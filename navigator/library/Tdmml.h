@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -61,6 +62,9 @@ public:
     void EmptyLibrary();
     void RecountIdents();
     void SaveAll();
+    // Called before each file step of a set save ("write mediabib.xml", "rename ...", "sync ...",
+    // "remove .mediabib-save"): where a test stops the process as a kill or a power cut would.
+    void setSaveStepHook(std::function<void(std::string_view step)> hook) { saveStep_ = std::move(hook); }
     void ClearMedia(bool audio, bool video, bool picture);
     // Whether the media table lacks the file (always true while the removable set is bound); gives the
     // media table's index and filter back, not its current record.
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<Table> fileList_;
     std::mt19937 random_;
     std::vector<std::string> setAsideAtStart_;
+    std::function<void(std::string_view)> saveStep_;
 };
 
 }  // namespace vlm::library

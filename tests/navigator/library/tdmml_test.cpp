@@ -342,6 +342,60 @@ TEST_F(TdmmlTest, ADamagedJournalIsSetAsideUnappliedAndTheStartGoesOn) {
 
 // An emptying that cannot be saved is refused whole: nothing of it stays in memory for a later save to
 // write. (The save is made to fail by a folder where its journal goes, which holds even for root.)
+// Stopped at each file step of its save, as a kill or a power cut would stop it, an emptying leaves the
+// library as it was or wholly emptied at the next start: never titles gone while artists and links stay.
+TEST_F(TdmmlTest, AnEmptyingStoppedAtAnyStepOfItsSaveLeavesOneWholeLibrary) {
+    for (const char* folder : {"Music/Jazz", "Pictures", "Videos"}) fsys::create_directories(t_ / folder);
+    const std::pair<const char*, std::function<void(Tdmml&)>> changes[] = {
+        {"EmptyLibrary", [](Tdmml& dm) { dm.EmptyLibrary(); }},
+        {"ClearMedia of the music", [](Tdmml& dm) { dm.ClearMedia(true, false, false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        for (const std::string& name : filesInFolder()) fsys::remove(t_ / name);
+        std::map<std::string, std::multiset<std::string>> before, after;
+        std::map<std::string, std::string> files;
+        {
+            auto dm = create();
+            fillAsAScanWould(*dm);
+            dm->SaveAll();
+            before = contentOf(*dm);
+            for (const std::string& name : kNineteenFiles) files[name] = readFile(t_ / name);
+            change(*dm);
+            after = contentOf(*dm);
+        }
+        ASSERT_NE(before, after);
+        for (int stop = 1;; ++stop) {
+            SCOPED_TRACE("stopped before step " + std::to_string(stop));
+            for (const std::string& name : filesInFolder()) fsys::remove(t_ / name);
+            for (const auto& [name, bytes] : files) writeFile(t_ / name, bytes);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Tdmml dm("C:\\", files_, nullptr);
+                dm.DataModuleCreate();
+                int steps = 0;
+                dm.setSaveStepHook([&](std::string_view) {
+                    if (++steps == stop) ::_exit(0);
+                });
+                change(dm);
+                ::_exit(1);  // the save ran to its end before the step came
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+
+            traces_.clear();
+            auto dm = create();
+            const auto now = contentOf(*dm);
+            EXPECT_TRUE(now == before || now == after);
+            EXPECT_FALSE(traced("was missing"));
+            EXPECT_FALSE(traced("set aside"));
+            if (WEXITSTATUS(status) == 1) break;
+        }
+    }
+}
+
 TEST_F(TdmmlTest, AnEmptyingThatCannotBeSavedLeavesTheLibraryAsItWas) {
     for (const bool everything : {false, true}) {
         SCOPED_TRACE(everything ? "EmptyLibrary" : "ClearMedia of the music");
