@@ -110,8 +110,9 @@ void TVlmmediabib::Scan() {
         bool& flag;
         ~Running() { flag = false; }
     } running{scanRunning_};
+    // Emptied and filled again as one change: a scan that cannot be saved leaves the library as it was.
     if (clearMode_) {
-        s_.dm.EmptyLibrary();
+        s_.dm.EmptyTables();
     } else {
         s_.dm.RecountIdents();
     }
@@ -122,7 +123,7 @@ void TVlmmediabib::Scan() {
         std::set<std::string> visited;  // per listed folder: a folder listed twice is walked twice
         walk(folder, false, unused, visited);
     }
-    s_.dm.SaveAll();
+    s_.dm.SaveAllOrGoBack();
     if (hooks_.file) hooks_.file(std::string(), total_, total_);
 }
 

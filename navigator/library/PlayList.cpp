@@ -144,9 +144,25 @@ Table& PlayList::list() {
     return ctx_.dm.cdmediaPlayList();
 }
 
-// A list that cannot be written is an error for the caller: the page must not believe it was kept.
+// A list that cannot be written is an error for the caller: the page must not believe it was kept,
+// and the list goes back to what its file holds, so that no later save writes the refused change.
 void PlayList::save() {
-    list().save();
+    try {
+        list().save();
+    } catch (const std::exception& e) {
+        ctx_.log(std::string("PlayList.save.EXCEPTION : ") + e.what() +
+                 "; the list is read again from its file");
+        list().close();
+        list().open();
+        throw;
+    }
+}
+
+// Every change of the list is on disk when its answer goes: a kill loses none of them, and a change
+// refused for want of room never sits in memory to be written by the next one.
+std::string PlayList::saved(std::string answer) {
+    save();
+    return answer;
 }
 
 void PlayList::renumber() {
@@ -258,14 +274,14 @@ std::string PlayList::delphi_PLAddMedia(int iMediaId, int bIsWebMedia, std::stri
             ctx_.log(std::string("PlayList.PLAddMedia.EXCEPTION : ") + e.what());
             return counted(0);
         }
-        return counted(ident);
+        return saved(counted(ident));
     }
     Table& media = ctx_.dm.cdmediabib();
     MediaView view(media);
     media.setFiltered(false);
     media.setIndexName("ixmediabibident");
     if (!media.locate("Ident", iMediaId)) return counted(0);
-    return counted(copyMediaRecord(keys) ? ident : 0);
+    return saved(counted(copyMediaRecord(keys) ? ident : 0));
 }
 
 std::string PlayList::delphi_PLSendMediaToPlaylistExt(std::string_view sdataid, std::string_view sdatakey) {
@@ -288,7 +304,7 @@ std::string PlayList::delphi_PLSendMediaToPlaylistExt(std::string_view sdataid, 
     int added = 0;
     for (media.first(); !media.eof(); media.next())
         if (copyMediaRecord(keys)) ++added;
-    return counted(added ? first : 0) + counted(added);
+    return saved(counted(added ? first : 0) + counted(added));
 }
 
 std::string PlayList::delphi_PLSendMediaToPlaylist(int nbitems, std::string_view dataId,
@@ -367,7 +383,7 @@ std::string PlayList::delphi_PLSendMediaToPlaylist(int nbitems, std::string_view
             ++added;
         }
     }
-    return countedField(firstIdent ? std::to_string(*firstIdent) : std::string()) + counted(added);
+    return saved(countedField(firstIdent ? std::to_string(*firstIdent) : std::string()) + counted(added));
 }
 
 // ---- Reading the list --------------------------------------------------------------------------------
@@ -489,7 +505,7 @@ std::string PlayList::delphi_RandomPlaylist() {
     t.setIndexName(index);
     t.setFilter(filter);
     t.setFiltered(filtered);
-    return std::to_string(t.recordCount());
+    return saved(std::to_string(t.recordCount()));
 }
 
 std::string PlayList::delphi_PLMoveMedia(int iID, int iOffsetFrom, int iIDTo, int iOffsetTo) {

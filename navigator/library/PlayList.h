@@ -72,6 +72,7 @@ public:
 private:
     Table& list();
     void save();
+    std::string saved(std::string answer);
     void renumber();
     struct NextKeys {
         int ident, position;

@@ -204,7 +204,7 @@ std::string TVlmmediabib::delphi_MBCdParsing(std::string_view Adrive, int aprogr
     }
     folderList_ = list;
     s_.dm.SelectTableSet(true);
-    s_.dm.EmptyLibrary();
+    s_.dm.EmptyTables();
     for (Kind kind : {Audio, Video, Picture}) {
         kinds_ = {false, false, false};
         kinds_[kind] = true;
@@ -213,7 +213,7 @@ std::string TVlmmediabib::delphi_MBCdParsing(std::string_view Adrive, int aprogr
     }
     if (drives.empty()) throw std::runtime_error("no CD-ROM drive");
     AddAudioCd(drives.front());
-    s_.dm.SaveAll();
+    s_.dm.SaveAllOrGoBack();
     std::string answer = countedField(std::to_string(s_.dm.cdmediabib().recordCount()));
     trace("TVlmmediabib.delphi_MBCdParsing.End");
     return answer;

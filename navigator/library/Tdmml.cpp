@@ -531,27 +531,30 @@ void Tdmml::SelectTableSet(bool removable) {
     }
 }
 
-void Tdmml::EmptyLibrary() {
+void Tdmml::EmptyTables() {
     for (LibraryTable t : kLibraryTables) table(t).emptyTable();
     resetCounters();
-    saveOrGoBack();
+}
+
+void Tdmml::EmptyLibrary() {
+    EmptyTables();
+    SaveAllOrGoBack();
 }
 
 // A change of several tables is saved as one set; when that fails (a full disk, a folder made
 // read-only), memory goes back to what the files hold, so that a later save cannot write a change the
 // caller was told had failed.
-void Tdmml::saveOrGoBack() {
+void Tdmml::SaveAllOrGoBack() {
     try {
         SaveAll();
     } catch (const std::exception& e) {
         trace(std::string("Tdmml.SaveAll.EXCEPTION : ") + e.what() +
               "; the tables are read again from their files");
+        // The play list is not part of the refused change: what it holds is kept for the next save.
         for (LibraryTable t : kLibraryTables) {
             table(t).close();
             table(t).open();
         }
-        playList_->close();
-        playList_->open();
         RecountIdents();
         throw;
     }
@@ -690,7 +693,7 @@ void Tdmml::RecountIdents() {
 
 void Tdmml::ClearMedia(bool audio, bool video, bool picture) {
     if (audio && video && picture) {
-        EmptyLibrary();
+        EmptyTables();
     } else {
         std::string filter;
         auto add = [&filter](bool chosen, std::string_view type) {
@@ -731,7 +734,7 @@ void Tdmml::ClearMedia(bool audio, bool video, bool picture) {
     }
     if (video) clear(LibraryTable::cdVideoPath);
     if (picture) clear(LibraryTable::cdpicturepath);
-    saveOrGoBack();
+    SaveAllOrGoBack();
 }
 
 // ---- Files ---------------------------------------------------------------------------------------------

@@ -60,8 +60,14 @@ public:
     // first); nothing at all when that set is already bound.
     void SelectTableSet(bool removable);
     void EmptyLibrary();
+    // Empties every table of the bound set in memory only, for a change saved as one set with more.
+    void EmptyTables();
     void RecountIdents();
     void SaveAll();
+    // A change of several tables saved as one set; when the save fails, memory goes back to what the
+    // files hold (so that no later save writes a change the caller was told had failed), then the
+    // error goes on to the caller.
+    void SaveAllOrGoBack();
     // Called before each file step of a set save ("write mediabib.xml", "rename ...", "sync ...",
     // "remove .mediabib-save"): where a test stops the process as a kill or a power cut would.
     void setSaveStepHook(std::function<void(std::string_view step)> hook) { saveStep_ = std::move(hook); }
@@ -128,7 +134,6 @@ private:
     // Opens each table; one that cannot be read is set aside and made anew. Gives the kinds made anew.
     std::set<LibraryTable> openEachOrBeginAgain(const std::vector<Table*>& tables);
     void setAside(Table& table);
-    void saveOrGoBack();
     std::filesystem::path journalFile() const;
     void finishInterruptedSave();
     void removeStaleTemporaries();

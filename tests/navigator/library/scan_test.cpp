@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <pugixml.hpp>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "navigator/library/DirectoryBrowser.h"
+#include "navigator/library/LibraryContext.h"
 #include "navigator/library/LibraryEngine.h"
 #include "navigator/library/LibraryQueries.h"
 #include "navigator/library/PlayList.h"
@@ -463,4 +465,92 @@ TEST_F(ScanTest, AScanThatCannotBeSavedIsAnErrorNotASuccess) {
     EXPECT_NO_THROW(engine->delphi_MBAddAudio("C:\\Music\\", "1", "0"));
     build("");
     EXPECT_EQ(column("MediaTitle"), std::vector<std::string>{"Titre"});
+}
+
+// What a person would miss: the titles, the artists, the play list.
+struct Kept {
+    std::vector<std::string> titles;
+    int artists, playList;
+    bool operator==(const Kept&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Kept& k) {
+        out << k.titles.size() << " titles (";
+        for (const std::string& t : k.titles) out << t << " ";
+        return out << "), " << k.artists << " artists, " << k.playList << " in the play list";
+    }
+};
+
+// The library folder on a small file system of its own, filled up or made read-only under a running
+// library: every change that cannot be saved is an error for its caller and leaves memory and files as
+// they were, so that nothing refused turns up later and nothing kept is lost. Mounting needs root.
+TEST_F(ScanTest, AFullDiskOrAReadOnlyFolderRefusesEachChangeAndLosesNothing) {
+    const std::filesystem::path lib = dir / "c" / "lib";
+    library.reset();
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=2m vlm-test '" + lib.string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "a small file system of the test's own needs root (mount -t tmpfs)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)std::system(("umount -l '" + at + "'").c_str()); }
+    } unmount{lib.string()};
+    std::unique_ptr<LibraryContext> context;
+    std::unique_ptr<PlayList> list;
+    const auto open = [&] {
+        list.reset();
+        build("");
+        context = std::make_unique<LibraryContext>(LibraryContext{*dm, *files, *registry, nullptr, nullptr});
+        list = std::make_unique<PlayList>(*context, PlayList::engineAddFile(*engine));
+    };
+    open();
+    for (const char* name : {"Music/a.mp3", "Music/b.mp3", "More/c.mp3"})
+        file(name, taggedMp3(std::string("Titre ") + name, "Artiste", "Album"));
+    engine->delphi_MBAddAudio("C:\\Music\\", "1", "0");
+    list->delphi_PLAddMedia(0, 1, "http://radio.example/stream", "", "AudioFileWMedia", "Radio", "", "", "");
+
+    const auto kept = [&] { return Kept{column("MediaFileName"), dm->ArtistCount(), dm->PlayListCount()}; };
+    const Kept before = kept();
+    ASSERT_EQ(before.titles.size(), 2u);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a scan", [&] { engine->delphi_MBAddAudio("C:\\More\\", "1", "0"); }},
+        {"a scan that empties first", [&] { engine->delphi_MBAddAudio("C:\\More\\", "1", "1"); }},
+        {"emptying the music", [&] { engine->delphi_MBClearAudio(); }},
+        {"adding to the play list",
+         [&] {
+             list->delphi_PLAddMedia(0, 1, "http://radio.example/other", "", "AudioFileWMedia", "", "", "",
+                                     "");
+         }},
+        {"shuffling the play list", [&] { list->delphi_RandomPlaylist(); }},
+        {"emptying the play list", [&] { list->delphi_MBClearPlayList(); }},
+    };
+    const std::pair<const char*, std::string> faults[] = {
+        {"full", "dd if=/dev/zero of='" + (lib / "filler").string() + "' bs=64k 2>/dev/null"},
+        {"read-only", "mount -o remount,ro '" + lib.string() + "'"},
+    };
+    const std::string mended =
+        "rm -f '" + (lib / "filler").string() + "'; mount -o remount,rw '" + lib.string() + "'";
+    for (const auto& [fault, make] : faults) {
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(std::string(what) + " on a " + fault + " file system");
+            (void)std::system(make.c_str());
+            EXPECT_ANY_THROW(change());
+            EXPECT_EQ(kept(), before);
+            // Nor does a later save write it.
+            ASSERT_EQ(std::system(mended.c_str()), 0);
+            dm->SaveAll();
+            open();
+            EXPECT_EQ(kept(), before);
+        }
+        SCOPED_TRACE(fault);
+        (void)std::system(make.c_str());
+        // A list written elsewhere says it could not be, and leaves no piece of itself.
+        EXPECT_EQ(list->delphi_PLSavePlaylist("C:\\lib\\list.m3u"), "003");
+        ASSERT_EQ(std::system(mended.c_str()), 0);
+        EXPECT_FALSE(std::filesystem::exists(lib / "list.m3u"));
+        for (const auto& entry : std::filesystem::directory_iterator(lib))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    // Once there is room, each change is made.
+    engine->delphi_MBAddAudio("C:\\More\\", "1", "0");
+    EXPECT_EQ(column("MediaFileName").size(), 3u);
+    EXPECT_EQ(list->delphi_PLSavePlaylist("C:\\lib\\list.m3u"), "0");
 }
