@@ -57,9 +57,9 @@ private:
     std::string path_;
 };
 
-// A folder of the run's own, in $TMPDIR, for parsers that need real files beside each other. libFuzzer ends
-// a run without running the destructors of statics, so fuzz/run gives each run a $TMPDIR of its own and
-// removes that afterwards.
+// A folder of the run's own, in $TMPDIR, for parsers that need real files beside each other. It goes when the
+// run ends; one that ends in a crash leaves it, so fuzz/run gives each run a $TMPDIR of its own and removes
+// that afterwards.
 class ScratchFolder {
 public:
     ScratchFolder() {
