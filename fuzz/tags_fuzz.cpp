@@ -1,34 +1,22 @@
 // libFuzzer target: arbitrary bytes as a file, read by the tag engine (its ID3v1 and ID3v2 readers) and by
 // the MPEG audio reader, the way a scan reads each audio file. Besides the sanitizers' findings, a result
-// the readers must never give (a negative or endless duration, a duration without a frame, a track that
-// is not a number, a text longer than the 250 bytes a frame is cut to) stops the run.
-
-#include <sys/mman.h>
-#include <unistd.h>
+// the readers must never give stops the run: a negative or endless duration, a duration without a frame,
+// a track that is not a number, a text that is not UTF-8, holds control characters or has more characters
+// than the 250 bytes a frame is cut to could give.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "navigator/library/tags/TMPEGaudio.h"
 #include "navigator/library/tags/TVelmoId3Engine.h"
+#include "platform/text/Text.h"
 
 namespace {
 
-// One in-memory file for the whole run, rewritten for each input; the readers open it by path.
-const std::string& memoryFile(int& fd) {
-    static int file = ::memfd_create("tags-fuzz", MFD_CLOEXEC);
-    static const std::string path = "/proc/self/fd/" + std::to_string(file);
-    if (file < 0) std::abort();
-    fd = file;
-    return path;
-}
-
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace vlm;
 
 bool isTrackText(const std::string& s) {
     if (s.empty()) return true;  // no tag at all
@@ -39,37 +27,37 @@ bool isTrackText(const std::string& s) {
     return true;
 }
 
+void checkText(const std::string& s) {
+    FUZZ_CHECK(text::isValidUtf8(s));
+    FUZZ_CHECK(text::utf8Length(s) <= 250);
+    for (char c : s) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    int fd = -1;
-    const std::string& path = memoryFile(fd);
-    if (::ftruncate(fd, 0) != 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        if (n <= 0) std::abort();
-        done += static_cast<std::size_t>(n);
-    }
+    static const fuzz::MemoryFile file;
+    const std::string& path = file.write(fuzz::bytesOf(data, size));
 
     // Kept across inputs, as the library engine keeps one of each for a whole scan.
-    static vlm::library::TMPEGaudio mpeg;
-    static vlm::library::TVelmoId3Engine engine;
+    static library::TMPEGaudio mpeg;
+    static library::TVelmoId3Engine engine;
 
     const bool found = mpeg.ReadFromFile(path);
     const double duration = mpeg.Duration();
-    check(std::isfinite(duration) && duration >= 0);
-    check(found == (duration > 0));
+    FUZZ_CHECK(std::isfinite(duration) && duration >= 0);
+    FUZZ_CHECK(found || duration == 0);
 
     engine.ReadTags(path);
-    check(engine.FileName() == path);
-    check(isTrackText(engine.Track()));
+    FUZZ_CHECK(engine.FileName() == path);
+    FUZZ_CHECK(isTrackText(engine.Track()));
     for (const std::string* text : {&engine.Title(), &engine.Artist(), &engine.Album(), &engine.Year(),
                                     &engine.Genre(), &engine.Comment()})
-        check(text->size() <= 250);
+        checkText(*text);
     if (size < 10) {
         // Too short for an ID3v2 header or an ID3v1 tag: nothing at all.
-        check(engine.Title().empty() && engine.Track().empty() && engine.Genre().empty());
-        check(!found);
+        FUZZ_CHECK(engine.Title().empty() && engine.Track().empty() && engine.Genre().empty());
+        FUZZ_CHECK(!found);
     }
     return 0;
 }

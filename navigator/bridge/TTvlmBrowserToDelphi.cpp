@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "navigator/bridge/RegistryAccess.h"
 #include "navigator/library/DirectoryBrowser.h"
@@ -386,6 +388,22 @@ const std::vector<Member> kMembers = {
      [](const Call& c) { c.host.nowPlaying(nowPlayingOf(c.a)); }},
 };
 
+// The text of a value of any kind is written a level at a time, deeper levels by deeper calls: a page's
+// value nested far deeper than any page means (JSON.stringify writes any depth) is refused before that.
+constexpr int kDeepestArgument = 64;
+
+bool nestsDeeperThan(const json& value, int levels) {
+    std::vector<std::pair<const json*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [v, depth] = pending.back();
+        pending.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > levels) return true;
+        for (const json& inner : *v) pending.emplace_back(&inner, depth + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 CallArgs::CallArgs(std::string_view member, const std::vector<ArgKind>& kinds, const json& raw) {
@@ -408,6 +426,9 @@ CallArgs::CallArgs(std::string_view member, const std::vector<ArgKind>& kinds, c
                 break;
             }
             case ArgKind::Any:
+                if (nestsDeeperThan(raw[i], kDeepestArgument))
+                    throw BridgeError("a value is nested deeper than " + std::to_string(kDeepestArgument) +
+                                      " levels");
                 texts_.push_back(raw[i].is_string() ? raw[i].get<std::string>() : raw[i].dump());
                 ints_.push_back(raw[i].is_number_integer() ? raw[i].get<int>() : 0);
                 anyIsOne_ = (raw[i].is_number() && raw[i].get<double>() == 1.0) ||

@@ -103,7 +103,7 @@ std::string m3uEntryName(std::string_view line, std::string_view playListFile,
     const std::string list = backslashed(playListFile);
     if (t.front() == '\\') {
         // Rooted without a drive: the play list's own drive.
-        return isDriveAbsolute(list) ? normalise(list.substr(0, 3), t) : std::string(t);
+        return isDriveAbsolute(list) ? normalise(list.substr(0, 3), backslashed(t)) : std::string(t);
     }
     const std::size_t slash = list.rfind('\\');
     if (!isDriveAbsolute(list) || slash == std::string::npos) return backslashed(t);

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -99,21 +100,33 @@ std::optional<Companion> companionFile(const fsys::path& image) {
     return std::nullopt;
 }
 
-// The file a CUE sheet's FILE line names, as written (quoted or not); nothing for another line.
-std::optional<std::string> fileLineName(std::string_view line) {
+// A CUE sheet's FILE line: the file it names, as written (quoted or not), and what follows the name (the
+// file's type).
+struct FileLine {
+    std::string name;
+    std::string_view type;
+};
+
+// Nothing for another line.
+std::optional<FileLine> fileLine(std::string_view line) {
     line = text::trim(line);
     if (line.size() < 5 || !text::iequals(line.substr(0, 4), "FILE") ||
         !std::isspace(static_cast<unsigned char>(line[4])))
         return std::nullopt;
     std::string_view rest = text::trim(line.substr(5));
+    std::size_t end;
+    std::string_view name;
     if (!rest.empty() && rest.front() == '"') {
         const std::size_t close = rest.find('"', 1);
         if (close == std::string_view::npos || close == 1) return std::nullopt;
-        return std::string(rest.substr(1, close - 1));
+        name = rest.substr(1, close - 1);
+        end = close + 1;
+    } else {
+        end = std::min(rest.find_first_of(" \t"), rest.size());
+        name = rest.substr(0, end);
     }
-    rest = rest.substr(0, rest.find_first_of(" \t"));
-    if (rest.empty()) return std::nullopt;
-    return std::string(rest);
+    if (name.empty()) return std::nullopt;
+    return FileLine{std::string(name), text::trim(rest.substr(end))};
 }
 
 // libcdio reads a sheet's audio from the BIN of the sheet's own name, whatever its FILE line says; rips
@@ -140,10 +153,9 @@ public:
         std::string rewritten;
         for (std::string_view line : text::splitNonEmpty(sheet, '\n')) {
             if (!named) {
-                if ((named = fileLineName(line))) {
-                    const std::string_view trimmed = text::trim(line);
-                    const std::size_t type = trimmed.find_last_of(" \t");
-                    rewritten += "FILE \"disc.bin\"" + std::string(trimmed.substr(type)) + "\n";
+                if (std::optional<FileLine> file = fileLine(line)) {
+                    named = std::move(file->name);
+                    rewritten += "FILE \"disc.bin\" " + std::string(file->type) + "\n";
                     continue;
                 }
             }

@@ -215,6 +215,8 @@ KeyNode parseHive(std::string_view fileBytes, std::string_view rootName, std::ve
                     (path.size() > rootName.size() && path[rootName.size()] != '\\'))
                     throw FormatError(lineNo, "key outside " + std::string(rootName));
                 std::string_view rel = path.substr(rootName.size());
+                if (splitPath(rel).size() > kMaxKeyDepth)
+                    throw FormatError(lineNo, "key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
                 if (remove) {
                     auto parts = splitPath(rel);
                     if (parts.empty()) throw FormatError(lineNo, "cannot delete the root key");

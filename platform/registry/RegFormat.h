@@ -54,6 +54,11 @@ struct KeyNode {
     KeyNode& operator=(KeyNode&&) = default;
 };
 
+// Keys lie at most this many levels below their hive, as on the system whose files these are; a deeper key
+// is refused, which also keeps the work on a tree (copying, writing, freeing it: each goes down it level by
+// level) within the stack.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 class FormatError : public std::runtime_error {
 public:
     FormatError(std::size_t line, const std::string& what)
@@ -69,9 +74,9 @@ KeyNode* descend(KeyNode& root, std::string_view relPath, bool create);
 // Reads a hive file. Accepts what regedit writes (REGEDIT4 or version 5 headers, UTF-16 with a
 // byte-order mark, Windows-1252 text, continued hex lines, comments, deletion entries) so that
 // people can seed the store with exported files. Every key must lie under `rootName`.
-// Throws FormatError for anything it cannot read with certainty; with `skipped`, a line it cannot read (and
-// the values of a key line it cannot read) is left out and its error added there instead, and only a file
-// that is no registry file at all (no header) throws.
+// Throws FormatError for anything it cannot read with certainty (a key deeper than kMaxKeyDepth too); with
+// `skipped`, a line it cannot read (and the values of a key line it cannot read) is left out and its error
+// added there instead, and only a file that is no registry file at all (no header) throws.
 KeyNode parseHive(std::string_view fileBytes, std::string_view rootName,
                   std::vector<FormatError>* skipped = nullptr);
 

@@ -40,7 +40,11 @@ void checkName(std::string_view name, std::size_t maxChars, const char* what) {
 }
 
 void checkKeyPath(std::string_view path) {
-    for (std::string_view part : reg::splitPath(path)) {
+    const std::vector<std::string_view> parts = reg::splitPath(path);
+    if (parts.size() > reg::kMaxKeyDepth)
+        throw RegistryError(RegistryError::Kind::InvalidName,
+                            "key path deeper than " + std::to_string(reg::kMaxKeyDepth) + " levels");
+    for (std::string_view part : parts) {
         checkName(part, kMaxKeyNameChars, "key name");
         for (char c : part)
             if (static_cast<unsigned char>(c) < 0x20)

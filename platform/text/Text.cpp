@@ -105,7 +105,11 @@ void appendXmlEscaped(std::string& out, std::string_view s) {
 
 std::optional<std::int32_t> parseInt32(std::string_view s) {
     s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // A plus sign may stand before the digits; from_chars takes only the minus, which must not follow it.
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return std::nullopt;
+    }
     std::int32_t out = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;

@@ -181,6 +181,24 @@ TEST(CdAudioToc, ASheetNamingABinOfAnotherNameIsRead) {
         << device->ErrorMessage();
 }
 
+// The FILE line of a sheet naming another BIN, however its words are set apart and with or without the file's
+// type (libcdio takes a BIN without one).
+TEST(CdAudioToc, FileLinesNamingAnotherBinInEveryLayout) {
+    TempDir t;
+    writeFile(t / "album.bin", std::string(150 * test::kSectorBytes, '\0'));
+    const std::string track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    for (const std::string line :
+         {"FILE \"album.bin\" BINARY", "FILE\talbum.bin\tBINARY", "  file  \"album.bin\"  BINARY  \r",
+          "FILE\v\"album.bin\"\vBINARY", "FILE\f\"album.bin\"", "FILE album.bin"}) {
+        SCOPED_TRACE(line);
+        writeFile(t / "disc.cue", line + "\n" + track);
+        DriveMap map = DriveMap::parse("D=cdrom:" + (t / "disc.cue").string());
+        auto device = makeCdAudioDevice(map);
+        ASSERT_TRUE(device->Open('D')) << device->ErrorMessage();
+        expectTracks(*device, {{1, 0, 2000}});
+    }
+}
+
 TEST(CdAudioErrors, OpenFailuresLeaveTheDeviceClosedAndSayWhy) {
     TempDir t;
     fsys::create_directories(t / "c");

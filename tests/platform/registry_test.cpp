@@ -27,6 +27,12 @@ std::vector<std::filesystem::path> setAsideFiles(const std::filesystem::path& fo
     return found;
 }
 
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST(RegistryRootNames, MapAsPagesNameThem) {
     const std::vector<std::pair<std::string, RootKey>> cases = {
         {"HKEY_LOCAL_MACHINE", RootKey::LocalMachine},
@@ -149,7 +155,8 @@ TEST(RegistryStore, KeysAreCreatedOpenedAndDeleted) {
 TEST(RegistryStore, OverLongAndMalformedNamesAreRefused) {
     TempDir dir;
     RegistryStore store(dir.path());
-    const std::vector<std::string> badKeys = {std::string(256, 'k'), "a\\b\nc", std::string("caf\xe9")};
+    const std::vector<std::string> badKeys = {std::string(256, 'k'), "a\\b\nc", std::string("caf\xe9"),
+                                              repeated("\\k", 513)};
     for (const auto& k : badKeys) {
         try {
             store.createKey(HKCU, k);
@@ -159,6 +166,7 @@ TEST(RegistryStore, OverLongAndMalformedNamesAreRefused) {
         }
     }
     store.createKey(HKCU, std::string(255, 'k'));
+    store.createKey(HKCU, repeated("\\k", 512));
     EXPECT_THROW(store.writeString(HKCU, std::string(255, 'k'), std::string(16384, 'v'), "x"), RegistryError);
     store.writeString(HKCU, std::string(255, 'k'), std::string(16383, 'v'), "x");
     EXPECT_EQ(RegistryStore(dir.path()).readString(HKCU, std::string(255, 'k'), std::string(16383, 'V')),
@@ -284,6 +292,10 @@ TEST(RegistryStore, ABadLineCostsOnlyItselfAndIsReported) {
          "line 5: a value larger than the registry's 1 MB"},
         {"a line no value could fill", "\"Huge\"=\"" + std::string(4 << 20, 'a') + "\"\n",
          "line 5: a value larger than the registry's 1 MB"},
+        {"key deeper than a hive may hold, with its values",
+         "[HKEY_CURRENT_USER" + repeated("\\k", 100000) +
+             "]\n\"Deep\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Velmo.tv\\Navigator]\n",
+         "line 5: key deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

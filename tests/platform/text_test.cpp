@@ -30,4 +30,21 @@ TEST(Text, PrefixesCountCharactersNotBytes) {
     EXPECT_EQ(trim(" \t x y \r\n"), "x y");
 }
 
+TEST(Text, DecimalNumbersHaveOneSignAtMost) {
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+        {"42", 42},
+        {" -7\t", -7},
+        {"+5", 5},
+        {"-2147483648", INT32_MIN},
+        {"+-5", std::nullopt},
+        {"-+5", std::nullopt},
+        {"--5", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"5 5", std::nullopt},
+    };
+    for (const auto& [text, number] : cases) EXPECT_EQ(parseInt32(text), number) << text;
+}
+
 }  // namespace

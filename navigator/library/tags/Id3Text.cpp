@@ -97,11 +97,13 @@ std::string clean(std::string_view utf8, bool bothEnds) {
             ++i;
             continue;
         }
-        // U+FFFE and U+FFFF are EF BF BE and EF BF BF; a byte-order mark at the start is EF BB BF.
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF; a byte-order mark at the start is EF BB BF. Blanks
+        // before the mark do not keep it: they go too, and it would be the text's first character.
         if (c == 0xEF && i + 2 < utf8.size()) {
             const auto b1 = static_cast<unsigned char>(utf8[i + 1]),
                        b2 = static_cast<unsigned char>(utf8[i + 2]);
-            if ((b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF)) || (out.empty() && b1 == 0xBB && b2 == 0xBF)) {
+            const bool atStart = out.find_first_not_of(" \t") == std::string::npos;
+            if ((b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF)) || (atStart && b1 == 0xBB && b2 == 0xBF)) {
                 i += 3;
                 continue;
             }

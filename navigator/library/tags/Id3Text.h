@@ -18,8 +18,9 @@ std::string commentText(std::string_view data, bool cut);
 // A field of an ID3v1 tag: valid UTF-8 stays, other bytes are Windows-1252; blanks at its end removed.
 std::string singleByteText(std::string_view bytes);
 
-// Drops control characters (U+0000 to U+001F but the tab, U+FFFE, U+FFFF) and a leading byte-order mark,
-// then the characters up to the blank at the end, and at the start too when bothEnds.
+// Drops control characters (U+0000 to U+001F but the tab, U+FFFE, U+FFFF) and a leading byte-order mark
+// (blanks before it or not), then the characters up to the blank at the end, and at the start too when
+// bothEnds.
 std::string clean(std::string_view utf8, bool bothEnds = true);
 
 }  // namespace vlm::library::id3text

@@ -243,6 +243,11 @@ TEST(Dispatcher, WrongArgumentsAreRefusedBeforeAnythingRuns) {
     EXPECT_THROW(bridge.invoke("delphi_CtrlVolumeMaster", {"loud"}), BridgeError);
     EXPECT_THROW(bridge.invoke("delphi_NoSuchMember", json::array()), BridgeError);
     EXPECT_THROW(bridge.invoke("delphi_SYNowPlaying", {"Loud", "", "", "", 0, 0, "", "", 0}), BridgeError);
+    // A value of any kind nested as deep as a page's script can make it, where writing its text would
+    // overflow the stack.
+    json deep = 1;
+    for (int i = 0; i < 200000; ++i) deep = json::array({std::move(deep)});
+    EXPECT_THROW(bridge.invoke("delphi_PLLoadPlaylist", {"C:\\x.m3u", std::move(deep)}), BridgeError);
     EXPECT_TRUE(host.done.empty());
 }
 

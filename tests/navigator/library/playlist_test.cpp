@@ -305,6 +305,7 @@ TEST_F(PlayListTest, LineNamesResolveThroughTheDriveMap) {
         {"..\\Music\\c.mp3", "C:\\Music\\c.mp3"},
         {"sub/d.mp3", "C:\\lists\\sub\\d.mp3"},
         {"\\Other\\e.mp3", "C:\\Other\\e.mp3"},
+        {"\\Other/sub/../e2.mp3", "C:\\Other\\e2.mp3"},
         {"  D:/x/f.mp3 ", "D:\\x\\f.mp3"},
         {"http://a.example/x", "http://a.example/x"},
         {"/nowhere/else.mp3", "/nowhere/else.mp3"},

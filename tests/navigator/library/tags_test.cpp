@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator/library/tags/Id3Text.h"
 #include "navigator/library/tags/TMPEGaudio.h"
 #include "navigator/library/tags/TVelmoId3Engine.h"
 #include "support/Mp3Fixture.h"
@@ -570,6 +571,20 @@ TEST(Id3Genres, NamesByCode) {
     EXPECT_EQ(id3GenreName(191), "Psybient");
     for (int code : {-1, 192, 255, 1000}) EXPECT_EQ(id3GenreName(code), "") << code;
     for (int code = 0; code < 192; ++code) EXPECT_FALSE(id3GenreName(code).empty()) << code;
+}
+
+// The cleaning every tag text goes through, ID3 or another format's as TagLib hands it over.
+TEST(Id3Texts, CleanedTextsBeginWithNoMarkAndNoBlank) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xEF\xBB\xBFTitle", "Title"},
+        {" \t\xEF\xBB\xBFTitle ", "Title"},  // blanks before the mark do not keep it
+        {"\x01\xEF\xBB\xBF \xEF\xBB\xBF", ""},
+        {"A\xEF\xBB\xBF\xEF\xBF\xBE", "A\xEF\xBB\xBF"},  // inside a text it is a character like others
+    };
+    for (const auto& [raw, cleaned] : cases) {
+        EXPECT_EQ(id3text::clean(raw), cleaned) << raw;
+        EXPECT_EQ(id3text::clean(cleaned), cleaned) << raw;
+    }
 }
 
 // Durations against the two formulas: file bytes after the tag and the first frame's offset in its block,
