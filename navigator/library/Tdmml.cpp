@@ -382,8 +382,10 @@ void Tdmml::RepairReferences(const std::set<LibraryTable>& lost) {
         });
     };
 
-    for (const auto& [links, rebuild] : {std::pair{LibraryTable::cdArtistAlbum, &Tdmml::AddArtistAlbum},
-                                         std::pair{LibraryTable::cdArtistGenre, &Tdmml::AddArtistGenre}}) {
+    for (const auto& linkTable : {std::pair{LibraryTable::cdArtistAlbum, &Tdmml::AddArtistAlbum},
+                                  std::pair{LibraryTable::cdArtistGenre, &Tdmml::AddArtistGenre}}) {
+        const LibraryTable links = linkTable.first;
+        const auto rebuild = linkTable.second;
         if (!lost.contains(links)) continue;
         const bool albums = links == LibraryTable::cdArtistAlbum;
         eachRow(LibraryTable::cdmediabib, [&](Table& m) {
